@@ -1,0 +1,75 @@
+#include "app/app.h"
+#include "app/state.h"
+#include "controls/movement.h"
+#include "map/map.h"
+#include "platform/platform.h"
+#include "render/surfaces.h"
+
+#include <GL/glu.h>
+#include <GL/glut.h>
+
+void initView() {
+    viewPosX = worldScale * theMap->startX;
+    viewPosY = worldScale * theMap->startY;
+    viewPosZ = worldScale * theMap->startZ;
+    pitch = theMap->startPitch;
+    yaw = theMap->startYaw;
+}
+
+void initRenderState() {
+    glEnable(GL_DEPTH_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    glCullFace(GL_BACK);
+    if (cullFaces) {
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+void onReshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    if (width == 0) {
+        width = 1;
+    }
+    if (height == 0) {
+        height = 1;
+    }
+    float aspect = (float)width / (float)height;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(windowSettings.fieldOfView, aspect, 0.5, windowSettings.farDistance);
+    // The anchor comes from the window's size alone and is used as a screen
+    // position: the centre when full screen.
+    anchorX = width / 2;
+    anchorY = height / 2;
+    SetCursorPos(anchorX, anchorY);
+}
+
+void onDisplay() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    updateMovement();
+
+    glPushMatrix();
+    glRotatef(pitch, 1.0f, 0.0f, 0.0f);
+    glRotatef(yaw, 0.0f, 1.0f, 0.0f);
+    // Crouching lowers the eye only while Ctrl is held; viewPosY stays.
+    if (GetKeyState(VK_CONTROL) & keyDownFlag) {
+        glTranslatef(viewPosX, viewPosY / 2.0f, viewPosZ);
+    } else {
+        glTranslatef(viewPosX, viewPosY, viewPosZ);
+    }
+    glPushMatrix();
+    drawWorld();
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+
+    glFlush();
+    glutSwapBuffers();
+    glutPostRedisplay();
+}

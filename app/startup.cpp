@@ -1,0 +1,54 @@
+#include "app/app.h"
+#include "app/state.h"
+#include "controls/keyboard.h"
+#include "image/textures.h"
+#include "map/map.h"
+#include "platform/platform.h"
+
+#include <GL/glut.h>
+#include <cstdio>
+
+const WindowSettings fullScreenSettings = {true, 0, 0, 0, 0, 50.0, 300.0};
+const WindowSettings windowedSettings = {false, 10, 10, 400, 320, 35.0, 200.0};
+WindowSettings windowSettings = windowedSettings;
+
+const char* const mapPath = "map_info/house.txt";
+
+int runRoomwalk(int argc, char** argv, const WindowSettings& settings) {
+    windowSettings = settings;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    if (!settings.fullScreen) {
+        glutInitWindowPosition(settings.x, settings.y);
+        glutInitWindowSize(settings.width, settings.height);
+    }
+    // The GL context must exist before anything is loaded: the textures are
+    // uploaded as they are read.
+    glutCreateWindow("Roomwalk");
+    glutSetCursor(GLUT_CURSOR_NONE);
+    if (settings.fullScreen) {
+        glutFullScreen();
+    }
+
+    fprintf(stderr, "reading map: %s...", mapPath);
+    theMap = readMap(mapPath);
+    if (!theMap) {
+        fprintf(stderr, "\nUnable to parse file: %s\n", mapPath);
+        return -1;
+    }
+    fprintf(stderr, " done.\n");
+    fprintf(stderr, "reading textures...");
+    loadTextures();
+    fprintf(stderr, " done.\n");
+
+    initView();
+    initRenderState();
+    glutKeyboardFunc(onKeyboard);
+    glutReshapeFunc(onReshape);
+    glutDisplayFunc(onDisplay);
+    // The first frame's step counts from here, so it includes the time the
+    // window takes to show.
+    lastTicks = (float)clockTicks();
+    glutMainLoop();
+    return 0;
+}

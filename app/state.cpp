@@ -1,0 +1,27 @@
+#include "app/state.h"
+
+float viewPosX = 0.0f;
+float viewPosY = -5.5f;
+float viewPosZ = 0.0f;
+float pitch = 0.0f;
+float yaw = 0.0f;
+int anchorX = 50;
+int anchorY = 50;
+float lastTicks = 0.0f;
+
+const float worldScale = 2.0f;
+const float mouseSensitivity = 0.15f;
+const float moveSpeed = 15.0f;
+
+int cullFaces = 1;
+int wireframe = 0;
+int lampMode = 0;
+int light0On = 0;
+int light1On = 1;
+int light2On = 1;
+int light3On = 1;
+int smoothShading = 1;
+float ambientLight[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+
+Map* theMap = nullptr;
+GLuint* textureIds = nullptr;

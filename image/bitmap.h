@@ -1,0 +1,34 @@
+// An uncompressed 24-bit BMP image, held as GL_RGB rows padded to 4 bytes.
+#pragma once
+
+#include <cstdint>
+
+enum BitmapStatus : int32_t {
+    Ok = 0,
+    OpenFailed = 1,
+    BadFormat = 2,
+    OutOfMemory = 3,
+    Truncated = 4,
+};
+
+class Bitmap {
+  public:
+    explicit Bitmap(const char* fileName);
+    ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    bool load(const char* fileName);
+    void clear();
+    int32_t rowSize() const;
+    const uint8_t* getData() const { return data; }
+    int32_t getHeight() const { return height; }
+    int32_t getWidth() const { return width; }
+    BitmapStatus getStatus() const { return status; }
+
+  private:
+    uint8_t* data;
+    int32_t height;
+    int32_t width;
+    BitmapStatus status;
+};

@@ -1,0 +1,4 @@
+#include "map/map.h"
+
+// Not written yet.
+void printMap(FILE*, const Map*) {}

@@ -1,0 +1,156 @@
+// The platform services on X11. freeglut owns the connection and the window;
+// they are borrowed from the current GL context, so nothing here depends on
+// GLUT and nothing works before the window exists.
+#include "platform/platform.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <ctime>
+
+static long long monotonicMillis() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Taken during static initialisation, before main.
+static const long long startMillis = monotonicMillis();
+
+int clockTicks() { return (int)(monotonicMillis() - startMillis); }
+
+// The child of the root that holds w: the window that a window manager
+// reparents, or w itself on a server without one.
+static Window topLevelOf(Display* display, Window w) {
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count)) {
+            return None;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root || parent == None) {
+            return w;
+        }
+        w = parent;
+    }
+}
+
+static Window rootOf(Display* display, Window w) {
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(display, w, &root, &x, &y, &width, &height, &border, &depth)) {
+        return None;
+    }
+    return root;
+}
+
+// The server's key map is global: a key held while another program has the
+// focus must not walk Roomwalk. A server without a window manager gives the
+// focus to the window under the pointer, which counts as focus too.
+static bool ownsFocus(Display* display, Window window) {
+    Window focus;
+    int revertTo;
+    XGetInputFocus(display, &focus, &revertTo);
+    if (focus == None) {
+        return false;
+    }
+    Window ours = topLevelOf(display, window);
+    if (focus != PointerRoot) {
+        return topLevelOf(display, focus) == ours;
+    }
+    Window root, child;
+    int rootX, rootY, winX, winY;
+    unsigned mask;
+    if (!XQueryPointer(display, rootOf(display, window), &root, &child, &rootX, &rootY, &winX,
+                       &winY, &mask)) {
+        return false;
+    }
+    return child != None && child == ours;
+}
+
+static bool currentWindow(Display** display, Window* window) {
+    *display = glXGetCurrentDisplay();
+    *window = glXGetCurrentDrawable();
+    return *display && *window;
+}
+
+// Fills up to two keysyms for a virtual-key code; returns how many.
+static int keysymsOf(int virtualKey, KeySym syms[2]) {
+    switch (virtualKey) {
+    case VK_CONTROL:
+        syms[0] = XK_Control_L;
+        syms[1] = XK_Control_R;
+        return 2;
+    case VK_LSHIFT: syms[0] = XK_Shift_L; return 1;
+    case VK_RSHIFT: syms[0] = XK_Shift_R; return 1;
+    case VK_LEFT: syms[0] = XK_Left; return 1;
+    case VK_UP: syms[0] = XK_Up; return 1;
+    case VK_RIGHT: syms[0] = XK_Right; return 1;
+    case VK_DOWN: syms[0] = XK_Down; return 1;
+    }
+    // Letters by the lower-case keysym: the physical key, whatever its case.
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        syms[0] = XK_a + (virtualKey - 'A');
+        return 1;
+    }
+    if (virtualKey >= '0' && virtualKey <= '9') {
+        syms[0] = XK_0 + (virtualKey - '0');
+        return 1;
+    }
+    return 0;
+}
+
+short GetKeyState(int virtualKey) {
+    Display* display;
+    Window window;
+    KeySym syms[2];
+    int count = keysymsOf(virtualKey, syms);
+    if (count == 0 || !currentWindow(&display, &window) || !ownsFocus(display, window)) {
+        return 0;
+    }
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (int i = 0; i < count; i++) {
+        KeyCode code = XKeysymToKeycode(display, syms[i]);
+        if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) {
+            return keyDownFlag;
+        }
+    }
+    return 0;
+}
+
+bool GetCursorPos(CursorPoint* point) {
+    Display* display;
+    Window window;
+    if (!currentWindow(&display, &window) || !ownsFocus(display, window)) {
+        return false;
+    }
+    Window root, child;
+    int rootX, rootY, winX, winY;
+    unsigned mask;
+    // False when the pointer is on another screen of the display.
+    if (!XQueryPointer(display, rootOf(display, window), &root, &child, &rootX, &rootY, &winX,
+                       &winY, &mask)) {
+        return false;
+    }
+    point->x = rootX;
+    point->y = rootY;
+    return true;
+}
+
+bool SetCursorPos(int x, int y) {
+    Display* display;
+    Window window;
+    if (!currentWindow(&display, &window)) {
+        return false;
+    }
+    XWarpPointer(display, None, rootOf(display, window), 0, 0, 0, 0, x, y);
+    // Wait until the server has moved it, so that the next frame reads the
+    // anchor back when the mouse has not moved.
+    XSync(display, False);
+    return true;
+}

@@ -1,0 +1,4 @@
+#include "render/lights.h"
+
+// Not written yet.
+void setupLights() {}

@@ -1,0 +1,6 @@
+#include "render/surfaces.h"
+#include "map/map.h"
+
+// Not written yet.
+void drawWorld() {}
+void setQuadNormal(Surface) {}

@@ -1,0 +1,18 @@
+// What the tests share: a clean process-wide state, files in a temporary
+// folder, and one real GL window.
+#pragma once
+
+#include <string>
+
+// Every process-wide variable back to its start value, the fake platform too.
+void resetState();
+
+// Writes contents to a new file under a temporary folder of this process and
+// returns its path; name may hold subfolders.
+std::string writeTempFile(const std::string& name, const std::string& contents);
+std::string tempDir();
+
+// Creates the test window once per process (a double-buffered RGB window
+// with depth, like the programs') and makes its context current. Draw into
+// the back buffer and read it back with glReadPixels.
+void ensureGlWindow(int width = 64, int height = 64);

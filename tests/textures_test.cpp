@@ -1,0 +1,1 @@
+// Tests of the module are added with it.
