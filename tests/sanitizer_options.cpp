@@ -7,8 +7,11 @@
 // of ours is ever called from these libraries, so they cannot hide our leaks.
 // freeglut itself is not suppressed: our callbacks run beneath it.
 
+// Our allocations use the non-throwing forms and report a null result, so a
+// request the system refuses must come back null, as it does without ASan.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=40";
+    return "allocator_may_return_null=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size="
+           "40";
 }
 
 extern "C" const char* __ubsan_default_options() {
