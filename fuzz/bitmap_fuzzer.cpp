@@ -5,8 +5,21 @@
 
 static volatile unsigned sink; // keeps the reads
 
+static uint8_t* (*systemAllocate)(size_t bytes);
+
+// A header may ask for up to 30 GB. Under AddressSanitizer every such buffer
+// costs a gigabyte-sized shadow write when it is freed, which would slow the
+// fuzzer a hundredfold, so buffers above 64 MB are refused as a system
+// short of memory would refuse them: the rows of any input of -max_len still
+// land in real buffers, and the refusal path is fuzzed as well.
+static uint8_t* allocateUpTo64Mb(size_t bytes) {
+    return bytes <= ((size_t)64 << 20) ? systemAllocate(bytes) : nullptr;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceReaders();
+    systemAllocate = allocateBitmapBuffer;
+    allocateBitmapBuffer = allocateUpTo64Mb;
     return 0;
 }
 
