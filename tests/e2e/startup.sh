@@ -78,7 +78,10 @@ for program in "$windowed" "$roomwalk"; do
         [ "$x $y $w $h" = "10 10 400 320" ] || fail "$name: window at $x $y size $w x $h"
         expectedPointer="200 160"
     else
-        [ "$x $y $w $h" = "0 0 $screenW $screenH" ] || fail "$name: window at $x $y size $w x $h, screen $screen"
+        # Without a window manager freeglut's full-screen fallback leaves the
+        # window one pixel off the corner; the size must be the screen's.
+        { [ "$w $h" = "$screenW $screenH" ] && [ "$x" -le 1 ] && [ "$y" -le 1 ]; } ||
+            fail "$name: window at $x $y size $w x $h, screen $screen"
         expectedPointer="$((screenW / 2)) $((screenH / 2))"
     fi
     [ "$(pointer)" = "$expectedPointer" ] || fail "$name: pointer at $(pointer), expected $expectedPointer"
