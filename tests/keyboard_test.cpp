@@ -65,11 +65,13 @@ class Keyboard : public ::testing::Test {
         glutDisplayFunc(countDisplay);
         // The window's first exposure draws once; wait for it so that every
         // later display is one that a key asked for.
-        for (int i = 0; i < 1000 && displays == 0; i++) {
+        static bool shown = false;
+        for (int i = 0; i < 1000 && !shown; i++) {
             glutMainLoopEvent();
+            shown = displays > 0;
             usleep(2000);
         }
-        ASSERT_GT(displays, 0) << "the test window was never shown";
+        ASSERT_TRUE(shown) << "the test window was never shown";
         pumpEvents();
         // The render state that the programs start with.
         glEnable(GL_CULL_FACE);
