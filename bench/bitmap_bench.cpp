@@ -4,6 +4,7 @@
 // run with 2>/dev/null for a clean table.
 #include "image/bitmap.h"
 #include "image/textures.h"
+#include "tests/bmp_fixture.h"
 
 #include <GL/glut.h>
 #include <algorithm>
@@ -17,24 +18,9 @@
 
 namespace {
 
-void putLE(std::vector<uint8_t>& out, uint32_t value, int size) {
-    for (int i = 0; i < size; i++) {
-        out.push_back((uint8_t)(value >> (8 * i)));
-    }
-}
-
 // A width x height 24-bit BMP holding rowBytes bytes of a pattern in all.
 std::string writeBmp(const char* name, int32_t width, int32_t height, int64_t rowBytes) {
-    std::vector<uint8_t> header = {'B', 'M'};
-    putLE(header, 0, 4);
-    putLE(header, 0, 4);
-    putLE(header, 54, 4);
-    putLE(header, 40, 4);
-    putLE(header, (uint32_t)width, 4);
-    putLE(header, (uint32_t)height, 4);
-    putLE(header, 1, 2);
-    putLE(header, 24, 2);
-    header.resize(54, 0);
+    std::string header = bmpFile(sized(width, height));
     std::string path =
         std::string(P_tmpdir) + "/roomwalk-bench-" + std::to_string(getpid()) + "-" + name + ".bmp";
     FILE* file = fopen(path.c_str(), "wb");

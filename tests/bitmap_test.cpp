@@ -1,4 +1,5 @@
 #include "image/bitmap.h"
+#include "bmp_fixture.h"
 #include "test_support.h"
 
 #include <dirent.h>
@@ -8,51 +9,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// The two headers of a BMP file, 54 bytes; every field can be set wrong.
-struct BmpHeader {
-    std::string signature = "BM";
-    int32_t width = 1;
-    int32_t height = 1;
-    int16_t bitCount = 24;
-    uint32_t dataOffset = 54;
-    uint32_t infoSize = 40;
-};
-
-void putLE(std::string& out, uint32_t value, int size) {
-    for (int i = 0; i < size; i++) {
-        out += (char)(value >> (8 * i) & 0xFF);
-    }
-}
-
-std::string bmpFile(const BmpHeader& header, const Bytes& body = {}) {
-    std::string out = header.signature;
-    putLE(out, (uint32_t)(54 + body.size()), 4); // file size
-    putLE(out, 0, 4);                            // reserved
-    putLE(out, header.dataOffset, 4);
-    putLE(out, header.infoSize, 4);
-    putLE(out, (uint32_t)header.width, 4);
-    putLE(out, (uint32_t)header.height, 4);
-    putLE(out, 1, 2); // planes
-    putLE(out, (uint32_t)(uint16_t)header.bitCount, 2);
-    putLE(out, 0, 4);    // compression
-    putLE(out, 0, 4);    // image size
-    putLE(out, 2835, 4); // resolution, 72 dpi
-    putLE(out, 2835, 4);
-    putLE(out, 0, 4); // colours used
-    putLE(out, 0, 4); // important colours
-    out.append(body.begin(), body.end());
-    return out;
-}
-
-BmpHeader sized(int32_t width, int32_t height) {
-    BmpHeader header;
-    header.width = width;
-    header.height = height;
-    return header;
-}
 
 // Stored rows of a width x height image: pixel bytes from a pattern and the
 // pad bytes set to 0xEE, which the reader must turn into 0.

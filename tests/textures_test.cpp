@@ -2,6 +2,7 @@
 
 #include "app/state.h"
 #include "map/map.h"
+#include "bmp_fixture.h"
 #include "test_support.h"
 
 #include <GL/gl.h>
@@ -10,30 +11,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void putLE(std::string& out, uint32_t value, int size) {
-    for (int i = 0; i < size; i++) {
-        out += (char)(value >> (8 * i) & 0xFF);
-    }
-}
-
-// A 24-bit BMP file of the given stored rows (blue, green, red, padded).
-std::string bmpFile(int32_t width, int32_t height, const Bytes& rows) {
-    std::string out = "BM";
-    putLE(out, (uint32_t)(54 + rows.size()), 4);
-    putLE(out, 0, 4);
-    putLE(out, 54, 4);
-    putLE(out, 40, 4);
-    putLE(out, (uint32_t)width, 4);
-    putLE(out, (uint32_t)height, 4);
-    putLE(out, 1, 2);
-    putLE(out, 24, 2);
-    out.append(24, '\0');
-    out.append(rows.begin(), rows.end());
-    return out;
-}
 
 Bytes greyRows(int32_t width, int32_t height) {
     return Bytes((size_t)((3 * width + 3) & ~3) * height, 0x80);
@@ -138,9 +115,9 @@ class TexturesTest : public testing::Test {
 };
 
 TEST_F(TexturesTest, EveryNameGetsATextureAndBadFilesStayAligned) {
-    std::string small = writeTempFile("small.bmp", bmpFile(4, 2, smallRows));
-    std::string odd = writeTempFile("odd.bmp", bmpFile(5, 7, greyRows(5, 7)));
-    std::string broken = writeTempFile("broken.bmp", bmpFile(4, 2, Bytes(20, 1)));
+    std::string small = writeTempFile("small.bmp", bmpFile(sized(4, 2), smallRows));
+    std::string odd = writeTempFile("odd.bmp", bmpFile(sized(5, 7), greyRows(5, 7)));
+    std::string broken = writeTempFile("broken.bmp", bmpFile(sized(4, 2), Bytes(20, 1)));
     std::string missing = tempDir() + "/missing.bmp";
     // Leaves all three in a state that loading must change.
     glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
@@ -185,7 +162,7 @@ TEST_F(TexturesTest, SideBeyondTheGlLimitIsScaledDown) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     ASSERT_LT(maxSize, 100000);
-    std::string wide = writeTempFile("wide.bmp", bmpFile(100000, 1, greyRows(100000, 1)));
+    std::string wide = writeTempFile("wide.bmp", bmpFile(sized(100000, 1), greyRows(100000, 1)));
 
     EXPECT_EQ(loadNamed({wide}), ".");
 
