@@ -85,11 +85,8 @@ stop() {
     wait "$pid" 2>/dev/null || true
 }
 
-# The GL tests' windows (64 x 64 at the screen's corner) may show over the
-# window's top-left corner while this runs; nothing is measured there.
 shot() {
-    import -window "$window" "$1" 2>/dev/null &&
-        mogrify -fill black -draw 'rectangle 0,0 63,63' "$1"
+    import -window "$window" "$1" 2>/dev/null
 }
 
 # stableShot FILE: a screenshot once two in a row agree, so that the frames
