@@ -72,7 +72,9 @@ void ensureGlWindow(int width, int height) {
         char* argv[] = {name, nullptr};
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowPosition(0, 0);
+        // Clear of the programs' windows and pointer anchors, so that GL tests
+        // can run beside the end-to-end ones on the same display.
+        glutInitWindowPosition(800, 640);
         glutInitWindowSize(width, height);
         window = glutCreateWindow("roomwalk-test");
     }
