@@ -268,6 +268,16 @@ TEST(HostileBitmap, TrailingBytesAreIgnored) {
     EXPECT_EQ(pixel[2], (uint8_t)whole[54 + 12 + 6]);
 }
 
+// AddressSanitizer writes the shadow of every freed byte, a gigabyte for
+// these buffers, so only the plain build can measure what the reader touches.
+#if defined(__SANITIZE_ADDRESS__)
+const bool addressSanitizer = true;
+#elif defined(__has_feature)
+const bool addressSanitizer = __has_feature(address_sanitizer);
+#else
+const bool addressSanitizer = false;
+#endif
+
 long residentPeakKb() {
     FILE* status = fopen("/proc/self/status", "r");
     long peak = -1;
@@ -302,7 +312,9 @@ TEST(HostileBitmap, HugeHeadersWithoutPixelsTakeNoMemory) {
                 EXPECT_EQ(load.status, Truncated);
                 EXPECT_EQ(load.errors, "Premature end of file: " + path + ".\n");
             }
-            EXPECT_LT(grown, 64 * 1024) << "kB made resident";
+            if (!addressSanitizer) {
+                EXPECT_LT(grown, 64 * 1024) << "kB made resident";
+            }
         }
     }
 }
