@@ -7,19 +7,20 @@ static volatile unsigned sink; // keeps the reads
 
 static uint8_t* (*systemAllocate)(size_t bytes);
 
-// A header may ask for up to 30 GB. Under AddressSanitizer every such buffer
-// costs a gigabyte-sized shadow write when it is freed, which would slow the
-// fuzzer a hundredfold, so buffers above 64 MB are refused as a system
-// short of memory would refuse them: the rows of any input of -max_len still
-// land in real buffers, and the refusal path is fuzzed as well.
-static uint8_t* allocateUpTo64Mb(size_t bytes) {
-    return bytes <= ((size_t)64 << 20) ? systemAllocate(bytes) : nullptr;
+// A header may ask for up to 30 GB. Under AddressSanitizer every buffer
+// costs a shadow write of an eighth of its size when it is freed, which
+// slowed the fuzzer tenfold at a 64 MB limit, so buffers above 1 MB are
+// refused as a system short of memory would refuse them. No input of
+// -max_len fills more than its first rows, whatever the buffer's size, and
+// the refusal path is fuzzed as well.
+static uint8_t* allocateUpTo1Mb(size_t bytes) {
+    return bytes <= ((size_t)1 << 20) ? systemAllocate(bytes) : nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceReaders();
     systemAllocate = allocateBitmapBuffer;
-    allocateBitmapBuffer = allocateUpTo64Mb;
+    allocateBitmapBuffer = allocateUpTo1Mb;
     return 0;
 }
 
