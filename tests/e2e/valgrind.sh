@@ -21,8 +21,12 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 memcheck=(valgrind --tool=memcheck --leak-check=no --track-origins=yes --error-exitcode=99
     --suppressions="$here/valgrind.supp")
 
-# errorsIn LOG: prints memcheck's error count, or "none" when it wrote no summary.
-errorsIn() { sed -nE 's/.*ERROR SUMMARY: ([0-9]+) errors.*/\1/p' "$1" | tail -n 1 | grep . || echo none; }
+# errorsIn LOG: prints memcheck's error count, or "none" when it wrote no
+# summary; the whole summary line goes to the test's output.
+errorsIn() {
+    grep -h 'ERROR SUMMARY' "$1" | tail -n 1 | sed "s/^==[0-9]*==/$(basename "$1" .log):/" >&2
+    sed -nE 's/.*ERROR SUMMARY: ([0-9]+) errors.*/\1/p' "$1" | tail -n 1 | grep . || echo none
+}
 
 mkdir -p "$work/map_info"
 # Broken maps end start-up at once, after the window and GL context exist.
@@ -63,7 +67,10 @@ bmp 4 4 24 48 >"$work/textures/good.bmp"
 { bmp 2 2 24 16; printf 'trailing bytes'; } >"$work/textures/trailing.bmp"
 bmp 2 2 8 16 >"$work/textures/8-bit.bmp"
 bmp 7 5 24 50 >"$work/textures/truncated.bmp"
-bmp 50000 50000 24 0 >"$work/textures/huge.bmp"
+# Memcheck keeps state for every byte of a block, so a 7.5 GB buffer takes
+# gigabytes under it; 4000 x 4000 is the same path (HostileBitmap tests the
+# 50000 x 50000 header).
+bmp 4000 4000 24 0 >"$work/textures/huge.bmp"
 bmp 0 4 24 0 >"$work/textures/zero-width.bmp"
 printf 'not an image\n' >"$work/textures/text.bmp"
 textures=(good missing folder trailing 8-bit truncated huge zero-width text)
@@ -97,18 +104,17 @@ done
 kill "$pid" 2>/dev/null || true # Esc may not be handled: memcheck still reports
 wait "$pid" 2>/dev/null || true
 pid=""
-for expected in "Unable to open file: textures/missing.bmp" \
-    "Not a valid 24-bit bitmap file: textures/folder.bmp." \
-    "Not a valid 24-bit bitmap file: textures/8-bit.bmp." \
-    "Premature end of file: textures/truncated.bmp." \
-    "Not a valid 24-bit bitmap file: textures/zero-width.bmp." \
-    "Not a valid 24-bit bitmap file: textures/text.bmp." \
-    "reading textures.........."; do
-    grep -qF "$expected" "$work/stderr" || fail "textures: no [$expected] in stderr [$(cat "$work/stderr")]"
-done
-grep -qE 'Premature end of file: textures/huge.bmp.|Unable to allocate memory for 50000 x 50000 bitmap: textures/huge.bmp.' \
-    "$work/stderr" || fail "textures: no message for huge.bmp in [$(cat "$work/stderr")]"
-[ "$(grep -c ' done\.' "$work/stderr")" -eq 2 ] || fail "textures: start-up did not finish: [$(cat "$work/stderr")]"
+# Each reader message comes just before its texture's dot.
+expected="reading map: map_info/house.txt... done.
+reading textures....Unable to open file: textures/missing.bmp
+.Not a valid 24-bit bitmap file: textures/folder.bmp.
+..Not a valid 24-bit bitmap file: textures/8-bit.bmp.
+.Premature end of file: textures/truncated.bmp.
+.Premature end of file: textures/huge.bmp.
+.Not a valid 24-bit bitmap file: textures/zero-width.bmp.
+.Not a valid 24-bit bitmap file: textures/text.bmp.
+. done."
+[ "$(cat "$work/stderr")" = "$expected" ] || fail "textures: stderr was [$(cat "$work/stderr")]"
 [ "$(errorsIn "$work/vg-textures.log")" = 0 ] || { fail "textures: memcheck found errors"; cat "$work/vg-textures.log" >&2; }
 
 [ "$failures" -eq 0 ] || exit 1
