@@ -134,7 +134,7 @@ TEST(MapCheck, LinesCountCommentsAndNameEachSurface) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, path + ":3: warning: the start line holds a number that is not finite\n" +
                            path + ":14: warning: surface 1: shininess 200 is outside 0 to 128\n" +
-                           path + ":20: warning: surface 2: texture 2 is not in the list of 0 " +
+                           path + ":21: warning: surface 2: texture 2 is not in the list of 0 " +
                            "textures\n" + path +
                            ": 3 surfaces, 0 textures: 3 warnings, 0 errors\n");
 }
