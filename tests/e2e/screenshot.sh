@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The bundled house on screen: a screenshot of the running windowed program
+# must show a picture, neither black nor a single colour.
+set -euo pipefail
+windowed="$(realpath "$2")"
+sourceRoot="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp -R "$sourceRoot/house/." "$work/"
+(cd "$work" && exec "$windowed" 2>"$work/stderr") &
+pid=$!
+
+window=""
+for _ in $(seq 100); do
+    window="$(xdotool search --pid "$pid" --name '^Roomwalk$' 2>/dev/null | head -n 1)" || true
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "ended before its window showed: $(cat "$work/stderr")"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+# Frames run back to back; a second is many of them.
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "ended while it should run: $(cat "$work/stderr")"
+
+import -window "$window" "$work/shot.png" || fail "no screenshot"
+# KEEP_SHOT=PATH keeps the picture for a person to look at.
+[ -z "${KEEP_SHOT:-}" ] || cp "$work/shot.png" "$KEEP_SHOT"
+read -r width height colours brightest < <(identify -format '%w %h %k %[fx:maxima]\n' "$work/shot.png")
+# The share of pixels that are not black.
+covered="$(convert "$work/shot.png" -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:)"
+echo "screenshot ${width}x${height}: $colours colours, brightest $brightest, $covered not black" >&2
+
+[ "$width x $height" = "400 x 320" ] || fail "window is ${width}x${height}"
+awk -v v="$brightest" 'BEGIN { exit !(v > 0) }' || fail "the picture is black"
+[ "$colours" -gt 1 ] || fail "the picture is one colour"
+# The house fills much of the view from its start pose, not a stray pixel.
+awk -v v="$covered" 'BEGIN { exit !(v >= 0.1) }' || fail "only $covered of the picture is drawn"
