@@ -179,7 +179,7 @@ void shell() {
     section("door and window reveals");
     reveals();
     section("skies outside the windows");
-    skies(textured(Sky, 100, 100), 1.2f, 0, 0, 14, 27);
+    skies(textured(Sky, 4, 9), 0, 0, 14, 27);
     section("window bars");
     windowBars(false, 0, 22.5f, 25.5f);
     windowBars(false, 0, 10, 12.5f);

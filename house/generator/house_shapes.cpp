@@ -301,27 +301,33 @@ void reveals() {
     }
 }
 
-void skies(const Look& sky, float distance, float x0, float z0, float x1, float z1) {
-    const float margin = 1.5f;
-    for (int i = 0; i < numOpenings; i++) {
-        const Opening& o = openings[i];
-        float outward;
-        if (o.alongX ? sameLine(o.line, z0) : sameLine(o.line, x0)) {
-            outward = -1;
-        } else if (o.alongX ? sameLine(o.line, z1) : sameLine(o.line, x1)) {
-            outward = 1;
-        } else {
+void skies(const Look& sky, float x0, float z0, float x1, float z1) {
+    // One band per outer wall that has a window, close outside it and well
+    // past its ends, so that even a glancing look through a window meets sky.
+    const float gap = 0.4f, past = 6, low = -2, high = 7;
+    struct Side {
+        bool alongX;
+        float line, outward, from, to;
+    };
+    const Side sides[] = {{true, z0, -1, x0, x1},
+                          {true, z1, 1, x0, x1},
+                          {false, x0, -1, z0, z1},
+                          {false, x1, 1, z0, z1}};
+    for (const Side& side : sides) {
+        bool hasWindow = false;
+        for (int i = 0; i < numOpenings; i++) {
+            const Opening& o = openings[i];
+            hasWindow = hasWindow ||
+                        (o.alongX == side.alongX && sameLine(o.line, side.line) && o.bottom > 0);
+        }
+        if (!hasWindow) {
             continue;
         }
-        if (o.bottom <= 0) {
-            continue; // an outer door, not a window
-        }
-        Vec along = o.alongX ? Vec{1, 0, 0} : Vec{0, 0, 1};
-        Vec corner =
-            wallPoint(o.alongX, o.line + outward * distance, o.from - margin, o.bottom - margin);
-        Vec facing = o.alongX ? Vec{0, 0, -outward} : Vec{-outward, 0, 0};
-        quad(corner, times(along, o.to - o.from + 2 * margin),
-             Vec{0, o.top - o.bottom + 2 * margin, 0}, facing, sky);
+        Vec along = side.alongX ? Vec{1, 0, 0} : Vec{0, 0, 1};
+        Vec corner = wallPoint(side.alongX, side.line + side.outward * gap, side.from - past, low);
+        Vec facing = times(side.alongX ? Vec{0, 0, 1} : Vec{1, 0, 0}, -side.outward);
+        panel(corner, times(along, side.to - side.from + 2 * past), Vec{0, high - low, 0}, facing,
+              sky);
     }
 }
 

@@ -43,8 +43,8 @@ void box(Vec low, Vec high, const Look& look);
 // reveals, the faces inside the thickness of the wall, take `reveal`.
 void opening(bool alongX, float line, float from, float to, float bottom, float top,
              const Look& reveal);
-// Windows in the outer walls get a sky this far outside.
-void skies(const Look& sky, float distance, float x0, float z0, float x1, float z1);
+// A band of sky outside each outer wall of the outline that has a window.
+void skies(const Look& sky, float x0, float z0, float x1, float z1);
 
 const float wallThickness = 0.2f;
 
