@@ -1,6 +1,7 @@
 // An uncompressed 24-bit BMP image, held as GL_RGB rows padded to 4 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum BitmapStatus : int32_t {
@@ -32,3 +33,8 @@ class Bitmap {
     int32_t width;
     BitmapStatus status;
 };
+
+// Where pixel buffers come from: new (std::nothrow), returning null on
+// failure. Only tests replace it, to make allocation fail on purpose;
+// whatever it returns is released with delete[].
+extern uint8_t* (*allocateBitmapBuffer)(size_t bytes);

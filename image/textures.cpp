@@ -1,5 +1,53 @@
 #include "image/textures.h"
 
-// Not written yet.
-void loadTextures() {}
-void loadTexture(const char*) {}
+#include "app/state.h"
+#include "image/bitmap.h"
+#include "map/map.h"
+
+#include <GL/glu.h>
+#include <cstdio>
+#include <new>
+
+void loadTextures() {
+    int count = theMap->numTextures;
+    if (count <= 0) {
+        return;
+    }
+    textureIds = new (std::nothrow) GLuint[count];
+    if (!textureIds) {
+        fprintf(stderr, "Unable to allocate memory for %d texture names.\n", count);
+        // Drawing indexes textureIds only below numTextures, so with no
+        // names there must be no textures: the surfaces fall back to their
+        // untextured look instead of reading through a null array.
+        theMap->numTextures = 0;
+        return;
+    }
+    // All names first, so that each texture's name is known before any file
+    // is read, whatever happens to the files.
+    glGenTextures(count, textureIds);
+    for (int i = 0; i < count; i++) {
+        glBindTexture(GL_TEXTURE_2D, textureIds[i]);
+        loadTexture(textureName(theMap, i));
+        fprintf(stderr, ".");
+    }
+}
+
+void loadTexture(const char* fileName) {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    Bitmap bitmap(fileName);
+    // Set on a failed file too, so that every texture object looks alike
+    // apart from its image.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    if (bitmap.getData()) {
+        // The rows are padded to 4 bytes, which is GL's unpack alignment as
+        // long as nobody changes it. GLU scales sides that are not powers of
+        // two, or too large for the GL, before it builds the levels.
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, bitmap.getWidth(), bitmap.getHeight(), GL_RGB,
+                          GL_UNSIGNED_BYTE, bitmap.getData());
+    }
+}
