@@ -132,7 +132,7 @@ void openings() {
     // Hall: an arch into the living room, the corridor open beside it, a
     // door to the kitchen, the front door and a window.
     opening(true, 21, 1.5f, 5.5f, 0, 3.0f, wood);
-    opening(true, 21, 7.1f, 8.9f, 0, ceiling, paint(0.55f, 0.62f, 0.52f));
+    opening(true, 21, 7.1f, 8.9f, 0, ceiling, paint(0.45f, 0.52f, 0.43f));
     door(false, 9, 23);
     door(true, 27, 4);
     window(false, 0, 22.5f, 25.5f);
@@ -158,16 +158,16 @@ void openings() {
 
 void shell() {
     const Look wallpaper = textured(Wallpaper, 1.0f, 1.05f);
-    const Look brick = textured(Brick, 2.0f, 1.5f);
+    const Look brick = textured(Brick, 1.5f, 1.05f);
     const Look planks = textured(Wood, 2.0f, 2.0f);
     const Look tiles = textured(Tiles, 1.0f, 1.0f);
-    const Look plaster = cells(glowing(paint(0.95f, 0.95f, 0.92f), 0.35f, 0.35f, 0.33f), 2);
+    const Look plaster = cells(glowing(paint(0.95f, 0.95f, 0.92f), 0.45f, 0.45f, 0.43f), 2);
     section("hall");
     room(0, 21, 9, 27, ceiling, brick, tiles, plaster);
     section("living room");
     room(0, 8, 7, 21, ceiling, wallpaper, planks, plaster);
     section("corridor");
-    room(7, 0, 9, 21, ceiling, cells(paint(0.55f, 0.62f, 0.52f), 2), planks, plaster);
+    room(7, 0, 9, 21, ceiling, cells(paint(0.45f, 0.52f, 0.43f), 2), planks, plaster);
     section("kitchen");
     room(9, 13, 14, 27, ceiling, cells(paint(0.9f, 0.86f, 0.72f), 2), tiles, plaster);
     section("bedroom");
@@ -179,7 +179,7 @@ void shell() {
     section("door and window reveals");
     reveals();
     section("skies outside the windows");
-    skies(textured(Sky, 4, 9), 0, 0, 14, 27);
+    skies(textured(Sky, 5, 5), paint(0.3f, 0.5f, 0.2f), brick, 0, 0, 14, 27);
     section("window bars");
     windowBars(false, 0, 22.5f, 25.5f);
     windowBars(false, 0, 10, 12.5f);
@@ -302,7 +302,8 @@ int main(int argc, char** argv) {
     bedroom();
     study();
     snprintf(path, sizeof path, "%s/house.txt", argv[1]);
-    // Eye 1.7 above the floor, in the hall, looking through the arch.
-    const Vec eye = {3.5f, 1.7f, 26};
-    return writeMap(path, "map_info/textures", eye, 0, 0) ? 0 : 1;
+    // Eye 1.7 above the floor at the front door, turned a little left to
+    // look through the arch into the living room.
+    const Vec eye = {4.6f, 1.7f, 26.6f};
+    return writeMap(path, "map_info/textures", eye, 0, -12) ? 0 : 1;
 }

@@ -237,17 +237,32 @@ void panel(Vec origin, Vec right, Vec up, Vec facing, const Look& look) {
     }
 }
 
-void box(Vec low, Vec high, const Look& look) {
+void boxFaces(Vec low, Vec high, float sense, Vec skip, const Look& sides, const Look& bottom) {
     Vec dx = {high.x - low.x, 0, 0}, dy = {0, high.y - low.y, 0}, dz = {0, 0, high.z - low.z};
     Vec upZ = times(dz, -1); // tops read upright from the +z side
-    panel(Vec{low.x, low.y, high.z}, dx, dy, Vec{0, 0, 1}, look);
-    panel(low, dx, dy, Vec{0, 0, -1}, look);
-    panel(Vec{high.x, low.y, low.z}, dz, dy, Vec{1, 0, 0}, look);
-    panel(low, dz, dy, Vec{-1, 0, 0}, look);
-    panel(Vec{low.x, high.y, high.z}, dx, upZ, Vec{0, 1, 0}, look);
-    if (low.y > 0) {
-        panel(Vec{low.x, low.y, high.z}, dx, upZ, Vec{0, -1, 0}, look);
+    struct Face {
+        Vec origin, right, up, outward;
+    };
+    const Face faces[] = {
+        {{low.x, low.y, high.z}, dx, dy, {0, 0, 1}},
+        {low, dx, dy, {0, 0, -1}},
+        {{high.x, low.y, low.z}, dz, dy, {1, 0, 0}},
+        {low, dz, dy, {-1, 0, 0}},
+        {{low.x, high.y, high.z}, dx, upZ, {0, 1, 0}},
+        {{low.x, low.y, high.z}, dx, upZ, {0, -1, 0}},
+    };
+    for (const Face& face : faces) {
+        if (dot(face.outward, skip) > 0.5f) {
+            continue;
+        }
+        panel(face.origin, face.right, face.up, times(face.outward, sense),
+              face.outward.y < 0 ? bottom : sides);
     }
+}
+
+void box(Vec low, Vec high, const Look& look) {
+    // A bottom on the floor is never seen.
+    boxFaces(low, high, 1, low.y > 0 ? Vec{0, 0, 0} : Vec{0, -1, 0}, look, look);
 }
 
 void opening(bool alongX, float line, float from, float to, float bottom, float top,
@@ -301,33 +316,34 @@ void reveals() {
     }
 }
 
-void skies(const Look& sky, float x0, float z0, float x1, float z1) {
-    // One band per outer wall that has a window, close outside it and well
-    // past its ends, so that even a glancing look through a window meets sky.
-    const float gap = 0.4f, past = 6, low = -2, high = 7;
-    struct Side {
-        bool alongX;
-        float line, outward, from, to;
-    };
-    const Side sides[] = {{true, z0, -1, x0, x1},
-                          {true, z1, 1, x0, x1},
-                          {false, x0, -1, z0, z1},
-                          {false, x1, 1, z0, z1}};
-    for (const Side& side : sides) {
-        bool hasWindow = false;
-        for (int i = 0; i < numOpenings; i++) {
-            const Opening& o = openings[i];
-            hasWindow = hasWindow ||
-                        (o.alongX == side.alongX && sameLine(o.line, side.line) && o.bottom > 0);
-        }
-        if (!hasWindow) {
+void skies(const Look& sky, const Look& ground, const Look& skin, float x0, float z0, float x1,
+           float z1) {
+    // A closed box behind each window, open only towards the hole, so that
+    // every look through the window meets sky or ground however glancing.
+    // A brick skin around it is what a walk outside the house sees.
+    const float margin = 0.8f, depth = 1.2f, h = wallThickness / 2, skinGap = 0.02f;
+    for (int i = 0; i < numOpenings; i++) {
+        const Opening& o = openings[i];
+        float outward;
+        if (o.alongX ? sameLine(o.line, z0) : sameLine(o.line, x0)) {
+            outward = -1;
+        } else if (o.alongX ? sameLine(o.line, z1) : sameLine(o.line, x1)) {
+            outward = 1;
+        } else {
             continue;
         }
-        Vec along = side.alongX ? Vec{1, 0, 0} : Vec{0, 0, 1};
-        Vec corner = wallPoint(side.alongX, side.line + side.outward * gap, side.from - past, low);
-        Vec facing = times(side.alongX ? Vec{0, 0, 1} : Vec{1, 0, 0}, -side.outward);
-        panel(corner, times(along, side.to - side.from + 2 * past), Vec{0, high - low, 0}, facing,
-              sky);
+        if (o.bottom <= 0) {
+            continue; // an outer door, not a window
+        }
+        float near = o.line + outward * h, far = near + outward * depth;
+        Vec a = wallPoint(o.alongX, near, o.from - margin, o.bottom - margin);
+        Vec b = wallPoint(o.alongX, far, o.to + margin, o.top + margin);
+        Vec low = {std::fmin(a.x, b.x), a.y, std::fmin(a.z, b.z)};
+        Vec high = {std::fmax(a.x, b.x), b.y, std::fmax(a.z, b.z)};
+        Vec open = o.alongX ? Vec{0, 0, -outward} : Vec{-outward, 0, 0};
+        boxFaces(low, high, -1, open, sky, ground);
+        Vec gap = {skinGap, skinGap, skinGap};
+        boxFaces(add(low, times(gap, -1)), add(high, gap), 1, open, skin, skin);
     }
 }
 

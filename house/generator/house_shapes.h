@@ -35,6 +35,9 @@ void section(const char* name);
 void quad(Vec origin, Vec right, Vec up, Vec facing, const Look& look);
 // The same rectangle cut into panels of the look's cell size.
 void panel(Vec origin, Vec right, Vec up, Vec facing, const Look& look);
+// The faces of an axis-aligned box, facing out (sense 1) or in (-1), all but
+// the one whose outward normal is `skip`; the bottom face takes `bottom`.
+void boxFaces(Vec low, Vec high, float sense, Vec skip, const Look& sides, const Look& bottom);
 // All faces outward; the bottom is left out when it rests on the floor.
 void box(Vec low, Vec high, const Look& look);
 
@@ -43,8 +46,10 @@ void box(Vec low, Vec high, const Look& look);
 // reveals, the faces inside the thickness of the wall, take `reveal`.
 void opening(bool alongX, float line, float from, float to, float bottom, float top,
              const Look& reveal);
-// A band of sky outside each outer wall of the outline that has a window.
-void skies(const Look& sky, float x0, float z0, float x1, float z1);
+// Sky and ground outside every window in the outer walls of the outline,
+// wrapped in `skin` for whoever walks outside.
+void skies(const Look& sky, const Look& ground, const Look& skin, float x0, float z0, float x1,
+           float z1);
 
 const float wallThickness = 0.2f;
 

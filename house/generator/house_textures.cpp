@@ -269,9 +269,8 @@ void drawSky() {
     const Colour cloud = {0.97f, 0.97f, 0.98f};
     for (int y = 0; y < 128; y++) {
         for (int x = 0; x < 128; x++) {
-            // Flat clouds: the band stretches the picture upwards.
-            float n = 0.6f * valueNoise(x / 16.0f, y / 4.0f, 8, 12) +
-                      0.4f * valueNoise(x / 8.0f, y / 2.0f, 16, 13);
+            float n = 0.6f * valueNoise(x / 16.0f, y / 8.0f, 8, 12) +
+                      0.4f * valueNoise(x / 8.0f, y / 4.0f, 16, 13);
             float amount = (n - 0.55f) * 3.0f;
             amount = amount < 0 ? 0 : amount > 1 ? 1 : amount;
             Colour c = mix(mix(high, low, y / 127.0f), cloud, amount);
