@@ -38,12 +38,8 @@ void door(bool alongX, float line, float from) {
     opening(alongX, line, from, from + 1.4f, 0, doorTop, wood);
 }
 
-void window(bool alongX, float line, float from, float to, float bottom = sillHeight) {
-    opening(alongX, line, from, to, bottom, windowTop, white);
-}
-
 // A frame of thin bars across a window in an outer wall.
-void windowBars(bool alongX, float line, float from, float to, float bottom = sillHeight) {
+void windowBars(bool alongX, float line, float from, float to, float bottom) {
     const float bar = 0.03f;
     float middle = (from + to) / 2, level = (bottom + windowTop) / 2;
     if (alongX) {
@@ -53,6 +49,11 @@ void windowBars(bool alongX, float line, float from, float to, float bottom = si
         box({line - bar, bottom, middle - bar}, {line + bar, windowTop, middle + bar}, white);
         box({line - bar, level - bar, from}, {line + bar, level + bar, to}, white);
     }
+}
+
+void window(bool alongX, float line, float from, float to, float bottom = sillHeight) {
+    opening(alongX, line, from, to, bottom, windowTop, white);
+    windowBars(alongX, line, from, to, bottom);
 }
 
 void table(float x0, float z0, float x1, float z1, float height, const Look& top) {
@@ -129,6 +130,7 @@ void rug(float x0, float z0, float x1, float z1) {
 }
 
 void openings() {
+    section("window bars");
     // Hall: an arch into the living room, the corridor open beside it, a
     // door to the kitchen, the front door and a window.
     opening(true, 21, 1.5f, 5.5f, 0, 3.0f, wood);
@@ -180,18 +182,6 @@ void shell() {
     reveals();
     section("skies outside the windows");
     skies(textured(Sky, 5, 5), paint(0.3f, 0.5f, 0.2f), brick, 0, 0, 14, 27);
-    section("window bars");
-    windowBars(false, 0, 22.5f, 25.5f);
-    windowBars(false, 0, 10, 12.5f);
-    windowBars(false, 0, 15.5f, 18);
-    windowBars(true, 0, 7.4f, 8.6f);
-    windowBars(false, 14, 16, 19, 1.2f);
-    windowBars(false, 14, 22, 25, 1.2f);
-    windowBars(true, 27, 10.5f, 12.5f, 1.2f);
-    windowBars(false, 14, 4, 8);
-    windowBars(true, 0, 10.5f, 12.5f);
-    windowBars(false, 0, 2, 5.5f);
-    windowBars(true, 0, 2, 5);
 }
 
 void hall() {
