@@ -17,7 +17,9 @@ static long long monotonicMillis() {
 // Taken during static initialisation, before main.
 static const long long startMillis = monotonicMillis();
 
-int clockTicks() { return (int)(monotonicMillis() - startMillis); }
+int clockTicks() {
+    return (int)(monotonicMillis() - startMillis);
+}
 
 // The child of the root that holds w: the window that a window manager
 // reparents, or w itself on a server without one.
@@ -50,7 +52,9 @@ static Window rootOf(Display* display, Window w) {
 
 // The server's key map is global: a key held while another program has the
 // focus must not walk Roomwalk. A server without a window manager gives the
-// focus to the window under the pointer, which counts as focus too.
+// focus to the window under the pointer, which counts as focus too. So does
+// a focus on the root window itself, where the focus falls back when a
+// focused window goes away: keys then go to the window under the pointer.
 static bool ownsFocus(Display* display, Window window) {
     Window focus;
     int revertTo;
@@ -59,14 +63,14 @@ static bool ownsFocus(Display* display, Window window) {
         return false;
     }
     Window ours = topLevelOf(display, window);
-    if (focus != PointerRoot) {
+    Window screenRoot = rootOf(display, window);
+    if (focus != PointerRoot && focus != screenRoot) {
         return topLevelOf(display, focus) == ours;
     }
     Window root, child;
     int rootX, rootY, winX, winY;
     unsigned mask;
-    if (!XQueryPointer(display, rootOf(display, window), &root, &child, &rootX, &rootY, &winX,
-                       &winY, &mask)) {
+    if (!XQueryPointer(display, screenRoot, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
         return false;
     }
     return child != None && child == ours;
@@ -85,12 +89,24 @@ static int keysymsOf(int virtualKey, KeySym syms[2]) {
         syms[0] = XK_Control_L;
         syms[1] = XK_Control_R;
         return 2;
-    case VK_LSHIFT: syms[0] = XK_Shift_L; return 1;
-    case VK_RSHIFT: syms[0] = XK_Shift_R; return 1;
-    case VK_LEFT: syms[0] = XK_Left; return 1;
-    case VK_UP: syms[0] = XK_Up; return 1;
-    case VK_RIGHT: syms[0] = XK_Right; return 1;
-    case VK_DOWN: syms[0] = XK_Down; return 1;
+    case VK_LSHIFT:
+        syms[0] = XK_Shift_L;
+        return 1;
+    case VK_RSHIFT:
+        syms[0] = XK_Shift_R;
+        return 1;
+    case VK_LEFT:
+        syms[0] = XK_Left;
+        return 1;
+    case VK_UP:
+        syms[0] = XK_Up;
+        return 1;
+    case VK_RIGHT:
+        syms[0] = XK_Right;
+        return 1;
+    case VK_DOWN:
+        syms[0] = XK_Down;
+        return 1;
     }
     // Letters by the lower-case keysym: the physical key, whatever its case.
     if (virtualKey >= 'A' && virtualKey <= 'Z') {
