@@ -174,20 +174,24 @@ void drawTiles() {
     }
 }
 
-// Broad stripes with a small diamond between them.
+// Broad stripes with a small diamond between them; walls are often seen
+// close up, so this one has the larger size.
 void drawWallpaper() {
-    image.size = 64;
+    image.size = 128;
     const Colour base = {0.86f, 0.80f, 0.66f};
     const Colour stripe = {0.78f, 0.68f, 0.52f};
     const Colour motif = {0.55f, 0.62f, 0.50f};
-    for (int y = 0; y < 64; y++) {
-        for (int x = 0; x < 64; x++) {
-            int sx = x % 32;
-            Colour c = sx >= 8 && sx < 16 ? stripe : base;
-            int dx = sx - 24, dy = y % 32 - 16;
+    for (int y = 0; y < 128; y++) {
+        for (int x = 0; x < 128; x++) {
+            int sx = x % 64;
+            Colour c = sx >= 16 && sx < 32 ? stripe : base;
+            if (sx == 15 || sx == 32) {
+                c = scale(stripe, 0.9f);
+            }
+            int dx = sx - 48, dy = y % 64 - 32;
             int d = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
-            if (d <= 4) {
-                c = motif;
+            if (d <= 8) {
+                c = d == 8 ? scale(motif, 0.8f) : motif;
             }
             setPixel(x, y, scale(c, 0.97f + 0.05f * random01(x, y, 9)));
         }
