@@ -1,6 +1,7 @@
 // How long a large map takes to read, and what a frame of it costs to draw.
 #include "app/app.h"
 #include "app/state.h"
+#include "bench_window.h"
 #include "image/textures.h"
 #include "map/map.h"
 #include "render/surfaces.h"
@@ -45,18 +46,8 @@ void readLargeMap(benchmark::State& state) {
 }
 BENCHMARK(readLargeMap)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void ensureWindow() {
-    static bool windowMade = false;
-    if (!windowMade) {
-        int argc = 1;
-        char name[] = "roomwalk-bench";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(400, 320);
-        glutCreateWindow("roomwalk-bench");
-        windowMade = true;
-    }
+// The windowed program's projection.
+void setProjection() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(35.0, 1.25, 0.5, 200.0);
@@ -77,11 +68,11 @@ void drawFrames(benchmark::State& state) {
 }
 
 void drawLargeMap(benchmark::State& state) {
-    if (!getenv("DISPLAY")) {
+    if (!ensureBenchWindow()) {
         state.SkipWithError("needs a display");
         return;
     }
-    ensureWindow();
+    setProjection();
     std::string path = writeMap((int)state.range(0));
     theMap = readMap(path.c_str());
     static GLuint texture = 0;
@@ -95,11 +86,11 @@ BENCHMARK(drawLargeMap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The bundled house from its start pose, textures and all.
 void drawBundledHouse(benchmark::State& state) {
-    if (!getenv("DISPLAY") || chdir(ROOMWALK_HOUSE_DIR) != 0) {
+    if (!ensureBenchWindow() || chdir(ROOMWALK_HOUSE_DIR) != 0) {
         state.SkipWithError("needs a display and the house folder");
         return;
     }
-    ensureWindow();
+    setProjection();
     theMap = readMap("map_info/house.txt");
     if (!theMap) {
         state.SkipWithError("the house cannot be read");
