@@ -2,6 +2,7 @@
 // only what it holds. Built on request (target roomwalk_bench), never by ctest;
 // the GL case needs a display. The reader prints its messages to stderr:
 // run with 2>/dev/null for a clean table.
+#include "bench_window.h"
 #include "image/bitmap.h"
 #include "image/textures.h"
 #include "tests/bmp_fixture.h"
@@ -81,19 +82,9 @@ BENCHMARK(truncatedHugeClaim)->Unit(benchmark::kMicrosecond);
 
 // The whole upload, mipmap levels included, as start-up does it.
 void loadTextureLevels(benchmark::State& state) {
-    if (!getenv("DISPLAY")) {
+    if (!ensureBenchWindow()) {
         state.SkipWithError("needs a display");
         return;
-    }
-    static bool windowMade = false;
-    if (!windowMade) {
-        int argc = 1;
-        char name[] = "roomwalk-bench";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutCreateWindow("roomwalk-bench");
-        windowMade = true;
     }
     int32_t side = (int32_t)state.range(0);
     std::string path = writeBmp("texture", side, side, (int64_t)side * ((3 * side + 3) & ~3));

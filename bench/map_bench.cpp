@@ -1,8 +1,12 @@
 // How long a large map takes to read, and what a frame of it costs to draw.
+#include "app/app.h"
 #include "app/state.h"
+#include "bench_window.h"
+#include "image/textures.h"
 #include "map/map.h"
 #include "render/surfaces.h"
 
+#include <GL/glu.h>
 #include <GL/glut.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -42,42 +46,61 @@ void readLargeMap(benchmark::State& state) {
 }
 BENCHMARK(readLargeMap)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// One frame's surfaces and lights, without the swap: the cost that grows with
-// the house.
+// The windowed program's projection.
+void setProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(35.0, 1.25, 0.5, 200.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// One frame's surfaces and lights at the size of the windowed program,
+// without the swap: the cost that grows with the house.
+void drawFrames(benchmark::State& state) {
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        glTranslatef(viewPosX, viewPosY, viewPosZ);
+        drawWorld();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * theMap->numSurfaces);
+}
+
 void drawLargeMap(benchmark::State& state) {
-    if (!getenv("DISPLAY")) {
+    if (!ensureBenchWindow()) {
         state.SkipWithError("needs a display");
         return;
     }
-    static bool windowMade = false;
-    if (!windowMade) {
-        int argc = 1;
-        char name[] = "roomwalk-bench";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(400, 320);
-        glutCreateWindow("roomwalk-bench");
-        windowMade = true;
-    }
+    setProjection();
     std::string path = writeMap((int)state.range(0));
     theMap = readMap(path.c_str());
     static GLuint texture = 0;
     glGenTextures(1, &texture);
     textureIds = &texture;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 0.5, 200);
-    glMatrixMode(GL_MODELVIEW);
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        drawWorld();
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    viewPosX = viewPosY = viewPosZ = 0.0f;
+    drawFrames(state);
     remove(path.c_str());
 }
 BENCHMARK(drawLargeMap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The bundled house from its start pose, textures and all.
+void drawBundledHouse(benchmark::State& state) {
+    if (!ensureBenchWindow() || chdir(ROOMWALK_HOUSE_DIR) != 0) {
+        state.SkipWithError("needs a display and the house folder");
+        return;
+    }
+    setProjection();
+    theMap = readMap("map_info/house.txt");
+    if (!theMap) {
+        state.SkipWithError("the house cannot be read");
+        return;
+    }
+    loadTextures();
+    initView();
+    initRenderState();
+    drawFrames(state);
+}
+BENCHMARK(drawBundledHouse)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,17 +8,9 @@
 # wall's emission keeps it pure red whatever the lights, so its edges give
 # the pose: its width the distance, its edges the heading and the pitch.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 windowed="$(realpath "$2")"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    xdotool keyup w Up Shift_L Control_L Control_R 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+cleanupExtra='xdotool keyup w Up Shift_L Control_L Control_R 2>/dev/null || true'
 pass() { echo "ok: $*"; }
 
 mkdir -p "$work/map_info"
@@ -55,7 +47,6 @@ focal=507.46
 calc() { awk "BEGIN { printf \"%.3f\\n\", $* }"; }
 # within VALUE LOW HIGH
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
-pointer() { xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+).*/\1 \2/'; }
 now() { date +%s.%N; }
 
 # start: runs roomwalk-windowed in $work, sets $pid and $window, and waits
@@ -65,13 +56,7 @@ start() {
     (cd "$work" && exec "$windowed" 2>"$work/stderr" >"$work/stdout") &
     pid=$!
     pids+=("$pid")
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --pid "$pid" --name '^Roomwalk$' 2>/dev/null | head -n 1)" || true
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { fail "no window"; return 1; }
+    window="$(waitForWindow "$pid")" || { fail "no window"; return 1; }
     for _ in $(seq 50); do
         shot "$work/first.png" && [ "$(box red "$work/first.png" | cut -d' ' -f5)" -gt 0 ] && return 0
         sleep 0.1
@@ -344,4 +329,4 @@ if start; then
     [ "$status" -eq 1 ] && pass "Esc: exit status 1, nothing printed"
 fi
 
-exit "$((failures > 0))"
+finish controls

@@ -2,32 +2,15 @@
 # The bundled house on screen: a screenshot of the running windowed program
 # must show a picture, neither black nor a single colour.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 windowed="$(realpath "$2")"
 sourceRoot="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp -R "$sourceRoot/house/." "$work/"
 (cd "$work" && exec "$windowed" 2>"$work/stderr") &
 pid=$!
-
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --pid "$pid" --name '^Roomwalk$' 2>/dev/null | head -n 1)" || true
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "ended before its window showed: $(cat "$work/stderr")"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
+pids+=("$pid")
+window="$(waitForWindow "$pid")" || { fail "no window: $(cat "$work/stderr")"; finish screenshot; }
 # Frames run back to back; a second is many of them.
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "ended while it should run: $(cat "$work/stderr")"
@@ -45,3 +28,4 @@ awk -v v="$brightest" 'BEGIN { exit !(v > 0) }' || fail "the picture is black"
 [ "$colours" -gt 1 ] || fail "the picture is one colour"
 # The house fills much of the view from its start pose, not a stray pixel.
 awk -v v="$covered" 'BEGIN { exit !(v >= 0.1) }' || fail "only $covered of the picture is drawn"
+finish screenshot

@@ -2,17 +2,9 @@
 # Start-up as a user sees it: the messages on standard error, the exit
 # status, where the window stands and where the pointer is put.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 roomwalk="$(realpath "$1")"
 windowed="$(realpath "$2")"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # expectExit PROGRAM STATUS EXPECTED_STDERR: runs to its end in $work.
 expectExit() {
@@ -33,25 +25,11 @@ for program in "$roomwalk" "$windowed"; do
     expectExit "$program" 255 $'reading map: map_info/house.txt...error in map_info/house.txt on line 2\nExpected five numbers: x y z azimuth angle\n\nUnable to parse file: map_info/house.txt\n'
 done
 
-# waitForWindow PID: prints the id of the program's "Roomwalk" window.
-waitForWindow() {
-    local pid="$1" id
-    for _ in $(seq 100); do
-        id="$(xdotool search --pid "$pid" --name '^Roomwalk$' 2>/dev/null | head -n 1)" || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
 # geometry ID: prints "X Y WIDTH HEIGHT" of a window, in root coordinates.
 geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
-
-pointer() { xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+).*/\1 \2/'; }
 
 # A program with a valid map keeps running with its window open.
 printf '0 -3 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 0\n' >"$work/map_info/house.txt"
@@ -89,5 +67,4 @@ for program in "$windowed" "$roomwalk"; do
     wait "$pid" 2>/dev/null || true
 done
 
-[ "$failures" -eq 0 ] || exit 1
-echo "startup: all checks passed"
+finish startup

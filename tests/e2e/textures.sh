@@ -3,17 +3,9 @@
 # line, each bad file reported in its own words before its dot, and the
 # program running on.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 roomwalk="$(realpath "$1")"
 windowed="$(realpath "$2")"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 le() { # VALUE BYTES: little-endian bytes as printf escapes
     local value="$1" bytes="$2" i
@@ -72,5 +64,4 @@ for program in "$windowed" "$roomwalk"; do
     wait "$pid" 2>/dev/null || true
 done
 
-[ "$failures" -eq 0 ] || exit 1
-echo "textures: all checks passed"
+finish textures

@@ -1,0 +1,5 @@
+#include "map/map_check.h"
+
+int main(int argc, char** argv) {
+    return runMapCheck(argc, argv);
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# roomwalk-mapcheck as a map author runs it: the bundled house passes clean,
+# and a broken map is refused with the very lines that the programs print.
+set -euo pipefail
+build="$(dirname "$(realpath "$1")")"
+windowed="$(realpath "$2")"
+mapcheck="$build/roomwalk-mapcheck"
+house="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../house" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# check FOLDER STATUS ARGS...: runs the checker in FOLDER, stderr to $work/err.
+check() {
+    local folder="$1" status="$2" code=0
+    shift 2
+    (cd "$folder" && exec "$mapcheck" "$@" 2>"$work/err" >"$work/out") || code=$?
+    [ "$code" -eq "$status" ] || fail "mapcheck $*: exit status $code, expected $status [$(cat "$work/err")]"
+}
+
+check "$house" 0
+grep -Eqx 'map_info/house.txt: [0-9]+ surfaces, 7 textures: 0 warnings, 0 errors' "$work/err" &&
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "the bundled house: [$(cat "$work/err")]"
+check "$house" 0 --list
+head -n 2 "$work/out" | grep -qx 'number of textures: 7' || fail "--list printed [$(head -n 3 "$work/out")]"
+
+# A corner line short of a number, after two comment lines.
+mkdir -p "$work/map_info"
+printf '0 -1.7 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\n# one wall\n\nCOLOR = 1 0 0\nSHININESS = 10\n0 1 0\n0 0\n' \
+    >"$work/map_info/house.txt"
+readerText=$'error in map_info/house.txt on line 9\nExpected three numbers: x y z\n'
+check "$work" 2
+printf '%s' "${readerText}map_info/house.txt: the map cannot be read"$'\n' | cmp -s - "$work/err" ||
+    fail "broken map: [$(cat "$work/err")]"
+# The program, which needs a display, prints the same reader lines inside
+# its own progress and failure messages.
+if [ -n "${DISPLAY:-}" ]; then
+    (cd "$work" && exec "$windowed" 2>"$work/program.err" >/dev/null) || true
+    printf '%s' "reading map: map_info/house.txt...${readerText}"$'\nUnable to parse file: map_info/house.txt\n' |
+        cmp -s - "$work/program.err" || fail "roomwalk-windowed printed [$(cat "$work/program.err")]"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "mapcheck: all checks passed"

@@ -1,0 +1,202 @@
+#include "map/map_check.h"
+#include "test_support.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CheckRun {
+    int status;
+    std::string out, err;
+};
+
+CheckRun runCheck(std::vector<std::string> args) {
+    args.insert(args.begin(), "roomwalk-mapcheck");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = runMapCheck((int)args.size(), argv.data());
+    CheckRun run = {status, "", ""};
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+// A map of one surface block after a header of four lines, so the block
+// starts on line 5.
+std::string oneSurface(const std::string& block) {
+    return "0 -1.7 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\n# the surface\n" + block;
+}
+
+const char* const square = "0 1 0\n0 0 0\n1 0 0\n1 1 0\n";
+
+std::string coloured(const std::string& material, const std::string& corners = square) {
+    return "COLOR = 0.5 0.5 0.5\n" + material + corners;
+}
+
+// A 2 x 2 24-bit BMP, as the BMP reader accepts it.
+std::string tinyBmp() {
+    std::string bmp(54, '\0');
+    auto put32 = [&bmp](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) {
+            bmp[at + i] = (char)(v >> (8 * i));
+        }
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54 + 16);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    return bmp + std::string(16, '\x7f');
+}
+
+} // namespace
+
+TEST(MapCheck, EachFaultIsAWarningOnTheLineItsBlockStarts) {
+    struct Case {
+        const char* name;
+        std::string block;
+        const char* warning; // after "PATH:5: warning: "
+    };
+    const Case cases[] = {
+        {"texture past the list", "TEXTURE = 0\n" + std::string(square),
+         "surface 0: texture 0 is not in the list of 0 textures\n"},
+        {"negative texture", "TEXTURE = -1\n" + std::string(square),
+         "surface 0: texture -1 is not in the list of 0 textures\n"},
+        {"corners 0 and 1 coincide", coloured("SHININESS = 0\n", "0 1 0\n0 1 0\n1 0 0\n1 1 0\n"),
+         "surface 0: zero normal: corners 0, 1 and 3 coincide or lie on a line\n"},
+        {"corners 0, 1, 3 on a line", coloured("SHININESS = 0\n", "0 2 0\n0 1 0\n1 0 0\n0 3 0\n"),
+         "surface 0: zero normal: corners 0, 1 and 3 coincide or lie on a line\n"},
+        {"corner 2 off the plane", coloured("SHININESS = 0\n", "0 1 0\n0 0 0\n1 0 0.25\n1 1 0\n"),
+         "surface 0: corner 2 lies 0.25 off the plane of corners 0, 1 and 3\n"},
+        {"shininess above 128", coloured("SHININESS = 129\n"),
+         "surface 0: shininess 129 is outside 0 to 128\n"},
+        {"negative shininess", coloured("SHININESS = -1\n"),
+         "surface 0: shininess -1 is outside 0 to 128\n"},
+        {"colour not a number", "COLOR = 0.5 nan 0.5\nSHININESS = 0\n" + std::string(square),
+         "surface 0: COLOR is not a finite number\n"},
+        {"specular too large for a float", coloured("SPECULAR = 1e39 0 0\nSHININESS = 0\n"),
+         "surface 0: SPECULAR is not a finite number\n"},
+        {"emission infinite", coloured("EMISSION = 0 0 -inf\nSHININESS = 0\n"),
+         "surface 0: EMISSION is not a finite number\n"},
+        {"shininess not a number", coloured("SHININESS = nan\n"),
+         "surface 0: SHININESS is not a finite number\n"},
+        {"corner infinite", coloured("SHININESS = 0\n", "0 1 0\n0 0 0\n1 0 0\n1 inf 0\n"),
+         "surface 0: corner 3 is not a finite number\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = writeTempFile("faults.txt", oneSurface(c.block));
+        CheckRun run = runCheck({path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, path + ":5: warning: " + c.warning + path +
+                               ": 1 surfaces, 0 textures: 1 warnings, 0 errors\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(MapCheck, SoundSurfacesPassWithinTheLimits) {
+    const std::string blocks[] = {
+        coloured("SHININESS = 0\n"),
+        coloured("SPECULAR = 1 1 1\nEMISSION = 0.2 0.2 0.2\nSHININESS = 128\n"),
+        // Corner 2 a little inside the tolerance; a tiny quad is not degenerate.
+        coloured("SHININESS = 5\n", "0 1 0\n0 0 0\n1 0 0.0005\n1 1 0\n"),
+        coloured("SHININESS = 5\n", "0 0.001 0\n0 0 0\n0.001 0 0\n0.001 0.001 0\n"),
+    };
+    for (const std::string& block : blocks) {
+        SCOPED_TRACE(block);
+        std::string path = writeTempFile("sound.txt", oneSurface(block));
+        CheckRun run = runCheck({path});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, path + ": 1 surfaces, 0 textures: 0 warnings, 0 errors\n");
+    }
+}
+
+TEST(MapCheck, LinesCountCommentsAndNameEachSurface) {
+    std::string path = writeTempFile(
+        "lines.txt", "# a comment\n\nnan -1.7 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 3\n" +
+                         coloured("SHININESS = 0\n") + "\n# second\n" +
+                         coloured("SPECULAR = 1 1 1\nSHININESS = 200\n") +
+                         "TEXTURE = 2\n0 1 0\n0 0 0\n1 0 0\n1 1 0\n" +
+                         "# the count says 3: this block is never read\nbad\n");
+    CheckRun run = runCheck({path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, path + ":3: warning: the start line holds a number that is not finite\n" +
+                           path + ":14: warning: surface 1: shininess 200 is outside 0 to 128\n" +
+                           path + ":21: warning: surface 2: texture 2 is not in the list of 0 " +
+                           "textures\n" + path +
+                           ": 3 surfaces, 0 textures: 3 warnings, 0 errors\n");
+}
+
+TEST(MapCheck, AMapTheReaderRefusesIsAnErrorInTheReadersWords) {
+    std::string path = writeTempFile("broken.txt", "0 0 0 0 0\n# no count\nNUM TEXTUREZ = 1\n");
+    CheckRun run = runCheck({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "error in " + path + " on line 3\nExpected: NUM TEXTURES = #\n" + path +
+                           ": the map cannot be read\n");
+
+    std::string missing = tempDir() + "/no-such-map.txt";
+    run = runCheck({missing});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "cannot open " + missing + ": No such file or directory\n");
+}
+
+TEST(MapCheck, TexturesAreReadWithTheBmpReader) {
+    std::string good = writeTempFile("textures/good.bmp", tinyBmp());
+    std::string missing = tempDir() + "/textures/missing.bmp";
+    std::string truncated = writeTempFile("textures/short.bmp", tinyBmp().substr(0, 60));
+    std::string header = "0 -1.7 0 0 0\nNUM TEXTURES = 3\n" + good + "\n" + missing + "\n" +
+                         truncated + "\nNUM SURFACES = 1\nTEXTURE = 2\n" + square;
+    std::string path = writeTempFile("textured.txt", header);
+    CheckRun run = runCheck({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "Unable to open file: " + missing + "\nPremature end of file: " + truncated +
+                           ".\n" + path + ": 1 surfaces, 3 textures: 0 warnings, 2 errors\n");
+
+    path = writeTempFile("textured.txt", "0 -1.7 0 0 0\nNUM TEXTURES = 1\n" + good +
+                                             "\nNUM SURFACES = 1\nTEXTURE = 0\n" + square);
+    run = runCheck({path});
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(MapCheck, ListPrintsTheListingOnTheStandardOutput) {
+    std::string path = writeTempFile("list.txt", oneSurface(coloured("SHININESS = 0\n")));
+    CheckRun run = runCheck({"--list", path});
+    EXPECT_EQ(run.status, 0);
+    FILE* expected = tmpfile();
+    ASSERT_NE(expected, nullptr);
+    Map* map = readMap(path.c_str());
+    ASSERT_NE(map, nullptr);
+    printMap(expected, map);
+    std::string listing(4096, '\0');
+    rewind(expected);
+    listing.resize(fread(&listing[0], 1, listing.size(), expected));
+    fclose(expected);
+    EXPECT_EQ(run.out, listing);
+    EXPECT_NE(run.out.find("start point: (0.000000, -1.700000, 0.000000)\n"), std::string::npos);
+}
+
+TEST(MapCheck, HelpAndBadArguments) {
+    CheckRun run = runCheck({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("usage: roomwalk-mapcheck [--list] [MAP]"), std::string::npos);
+    EXPECT_NE(run.out.find("exit status 2"), std::string::npos);
+
+    for (const char* bad : {"--bogus", "second-map.txt"}) {
+        run = runCheck({"first-map.txt", bad});
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_EQ(run.err,
+                  std::string("roomwalk-mapcheck: unexpected argument ") + bad + " (try --help)\n");
+    }
+}
