@@ -9,15 +9,7 @@ if ldd "$windowed" | grep -q libasan; then
     echo "valgrind: skipped, $(basename "$windowed") is built with AddressSanitizer"
     exit 0
 fi
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$here/lib/common.bash"
 memcheck=(valgrind --tool=memcheck --leak-check=no --track-origins=yes --error-exitcode=99
     --suppressions="$here/valgrind.supp")
 
@@ -85,6 +77,7 @@ textures=(good missing folder trailing 8-bit truncated huge zero-width text)
 (cd "$work" && exec "${memcheck[@]}" --log-file="$work/vg-textures.log" "$windowed" \
     2>"$work/stderr" >/dev/null) &
 pid=$!
+pids+=("$pid")
 # Loading under memcheck is slow; wait for both " done." lines, then let a
 # few frames draw the textured surfaces before Esc ends the program.
 for _ in $(seq 600); do
@@ -101,9 +94,8 @@ for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-kill "$pid" 2>/dev/null || true # Esc may not be handled: memcheck still reports
+kill "$pid" 2>/dev/null || true # if Esc was lost: memcheck reports all the same
 wait "$pid" 2>/dev/null || true
-pid=""
 # Each reader message comes just before its texture's dot.
 expected="reading map: map_info/house.txt... done.
 reading textures....Unable to open file: textures/missing.bmp
@@ -117,5 +109,4 @@ reading textures....Unable to open file: textures/missing.bmp
 [ "$(cat "$work/stderr")" = "$expected" ] || fail "textures: stderr was [$(cat "$work/stderr")]"
 [ "$(errorsIn "$work/vg-textures.log")" = 0 ] || { fail "textures: memcheck found errors"; cat "$work/vg-textures.log" >&2; }
 
-[ "$failures" -eq 0 ] || exit 1
-echo "valgrind: all checks passed"
+finish valgrind
