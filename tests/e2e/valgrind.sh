@@ -5,7 +5,9 @@
 set -euo pipefail
 windowed="$(realpath "$2")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if ldd "$windowed" | grep -q libasan; then
+# grep reads all of ldd's output: with -q it could stop early and, under
+# pipefail, ldd's broken pipe would fail the test.
+if ldd "$windowed" | grep libasan >/dev/null; then
     echo "valgrind: skipped, $(basename "$windowed") is built with AddressSanitizer"
     exit 0
 fi
