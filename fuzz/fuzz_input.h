@@ -18,4 +18,5 @@ void silenceReaders();
 // input; the message goes past silenceReaders.
 [[noreturn]] void fuzzFailure(const char* why);
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -42,7 +42,7 @@ static int replayPath(const std::string& path) {
     int count = 0;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        if (name[0] == '.') { // ., .. and the .gitkeep of an empty folder
             continue;
         }
         int replayed = replayPath(path + "/" + name);
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         fprintf(stdout, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
         return 2;
     }
-    silenceReaders();
+    // The same set-up as under libFuzzer, which calls it once before the runs.
+    LLVMFuzzerInitialize(&argc, &argv);
     int total = 0;
     for (int i = 1; i < argc; i++) {
         int replayed = replayPath(argv[i]);
