@@ -78,11 +78,7 @@ class LightsRigTest : public LightsTest, public ::testing::WithParamInterface<Ri
 
 TEST_P(LightsRigTest, SetsTheWholeLightingState) {
     const RigCase& c = GetParam();
-    lampMode = c.lamp;
-    light0On = c.switches[0];
-    light1On = c.switches[1];
-    light2On = c.switches[2];
-    light3On = c.switches[3];
+    setLightSwitches(c.lamp, c.switches);
     spoilLightingState();
     setupLights();
 

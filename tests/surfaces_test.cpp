@@ -168,12 +168,6 @@ class SurfacesTest : public ::testing::Test {
     // Rows of two texels, bottom row of the picture first and each padded to
     // 4 bytes, as the BMP reader keeps them.
     GLuint makeTexture(Vec3 bottomLeft, Vec3 bottomRight, Vec3 topLeft, Vec3 topRight) {
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        textures.push_back(id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         unsigned char data[16] = {};
         const Vec3 texels[4] = {bottomLeft, bottomRight, topLeft, topRight};
         for (int i = 0; i < 4; i++) {
@@ -182,6 +176,8 @@ class SurfacesTest : public ::testing::Test {
             texel[1] = (unsigned char)std::lround(texels[i].y * 255);
             texel[2] = (unsigned char)std::lround(texels[i].z * 255);
         }
+        GLuint id = makeEmptyTexture();
+        glBindTexture(GL_TEXTURE_2D, id);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, data);
         glBindTexture(GL_TEXTURE_2D, 0);
         return id;
@@ -391,11 +387,7 @@ class LitQuadTest : public SurfacesTest, public ::testing::WithParamInterface<Li
 
 TEST_P(LitQuadTest, MatchesTheLightingEquation) {
     const LitCase& c = GetParam();
-    lampMode = c.lamp;
-    light0On = c.switches[0];
-    light1On = c.switches[1];
-    light2On = c.switches[2];
-    light3On = c.switches[3];
+    setLightSwitches(c.lamp, c.switches);
     // Small, so that the positional lamp's direction barely varies over it.
     Surface s = coloured(facingQuad(-0.05f, -0.05f, 0.05f, 0.05f), c.colour);
     const float specular[4] = {c.specular.x, c.specular.y, c.specular.z, 1};

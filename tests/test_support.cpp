@@ -35,6 +35,14 @@ void resetState() {
     fakeReset();
 }
 
+void setLightSwitches(int lamp, const int switches[4]) {
+    lampMode = lamp;
+    light0On = switches[0];
+    light1On = switches[1];
+    light2On = switches[2];
+    light3On = switches[3];
+}
+
 std::string tempDir() {
     static std::string dir;
     if (dir.empty()) {

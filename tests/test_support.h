@@ -7,6 +7,9 @@
 // Every process-wide variable back to its start value, the fake platform too.
 void resetState();
 
+// The lamp mode and the four light switches, as the keys would leave them.
+void setLightSwitches(int lamp, const int switches[4]);
+
 // Writes contents to a new file under a temporary folder of this process and
 // returns its path; name may hold subfolders.
 std::string writeTempFile(const std::string& name, const std::string& contents);
