@@ -12,8 +12,10 @@ namespace {
 
 Map mapRecord;
 
-void printErrorLine(const char* path) {
+// Every failure names the file and the line, then says what was expected.
+void reportError(const char* path, const char* lines) {
     fprintf(stderr, "error in %s on line %d\n", path, lineNumber);
+    fputs(lines, stderr);
 }
 
 // Storage follows what the file actually holds, so a count of two billion in
@@ -27,8 +29,7 @@ bool growFor(const char* path, void** array, int* capacity, int needed, int limi
     uint64_t bytes = (uint64_t)next * itemSize;
     void* grown = bytes > SIZE_MAX ? nullptr : realloc(*array, (size_t)bytes);
     if (!grown) {
-        printErrorLine(path);
-        fputs("Not enough memory to hold the map\n", stderr);
+        reportError(path, "Not enough memory to hold the map\n");
         return false;
     }
     *array = grown;
@@ -98,20 +99,17 @@ Map* readMap(const char* path) {
     readDataLine(file, line);
     if (sscanf(line, "%f %f %f %f %f\n", &map.startX, &map.startY, &map.startZ, &map.startPitch,
                &map.startYaw) != 5) {
-        printErrorLine(path);
-        fputs("Expected five numbers: x y z azimuth angle\n", stderr);
+        reportError(path, "Expected five numbers: x y z azimuth angle\n");
         return abandonRead(file, names, surfaces);
     }
 
     readDataLine(file, line);
     if (sscanf(line, "NUM TEXTURES = %d", &map.numTextures) != 1) {
-        printErrorLine(path);
-        fputs("Expected: NUM TEXTURES = #\n", stderr);
+        reportError(path, "Expected: NUM TEXTURES = #\n");
         return abandonRead(file, names, surfaces);
     }
     if (map.numTextures < 0) {
-        printErrorLine(path);
-        fputs("NUM TEXTURES cannot be negative\n", stderr);
+        reportError(path, "NUM TEXTURES cannot be negative\n");
         return abandonRead(file, names, surfaces);
     }
 
@@ -130,8 +128,7 @@ Map* readMap(const char* path) {
             // line; count them at once rather than loop up to two billion times.
             int64_t countLine = (int64_t)lineNumber + (map.numTextures - 1 - i) + 1;
             if (countLine > INT_MAX) {
-                printErrorLine(path);
-                fputs("The file ends long before its NUM TEXTURES names\n", stderr);
+                reportError(path, "The file ends long before its NUM TEXTURES names\n");
                 return abandonRead(file, names, surfaces);
             }
             lineNumber = (int)countLine;
@@ -146,14 +143,12 @@ Map* readMap(const char* path) {
         readDataLine(file, line);
     }
     if (sscanf(line, "NUM SURFACES = %d", &map.numSurfaces) != 1) {
-        printErrorLine(path);
-        fputs("Expected: NUM SURFACES = #\n", stderr);
-        fputs("Check your value for NUM TEXTURES\n", stderr);
+        reportError(path, "Expected: NUM SURFACES = #\n"
+                          "Check your value for NUM TEXTURES\n");
         return abandonRead(file, names, surfaces);
     }
     if (map.numSurfaces < 0) {
-        printErrorLine(path);
-        fputs("NUM SURFACES cannot be negative\n", stderr);
+        reportError(path, "NUM SURFACES cannot be negative\n");
         return abandonRead(file, names, surfaces);
     }
 
@@ -183,10 +178,9 @@ bool readSurface(const char* path, FILE* file, Surface* surface) {
         surface->textureIndex = -1;
         float* color = surface->color;
         if (sscanf(line, "COLOR = %f %f %f\n", &color[0], &color[1], &color[2]) != 3) {
-            printErrorLine(path);
-            fputs("Expected: TEXTURE = #\n", stderr);
-            fputs("    or\n", stderr);
-            fputs("          COLOR = # # #\n", stderr);
+            reportError(path, "Expected: TEXTURE = #\n"
+                              "    or\n"
+                              "          COLOR = # # #\n");
             return false;
         }
         color[3] = 1.0f;
@@ -207,8 +201,7 @@ bool readSurface(const char* path, FILE* file, Surface* surface) {
         surface->emission[3] = 1.0f;
 
         if (sscanf(line, "SHININESS = %f\n", &surface->shininess) != 1) {
-            printErrorLine(path);
-            fputs("Expected: SHININESS = #\n", stderr);
+            reportError(path, "Expected: SHININESS = #\n");
             return false;
         }
     }
@@ -216,8 +209,7 @@ bool readSurface(const char* path, FILE* file, Surface* surface) {
     for (float* corner : surface->vertices) {
         readDataLine(file, line);
         if (sscanf(line, "%f %f %f\n", &corner[0], &corner[1], &corner[2]) != 3) {
-            printErrorLine(path);
-            fputs("Expected three numbers: x y z\n", stderr);
+            reportError(path, "Expected three numbers: x y z\n");
             return false;
         }
     }
