@@ -22,8 +22,9 @@ int clockTicks() {
 }
 
 // The child of the root that holds w: the window that a window manager
-// reparents, or w itself on a server without one.
-static Window topLevelOf(Display* display, Window w) {
+// reparents, or w itself on a server without one. The walk learns the root
+// on the way, which spares the focus test a round trip of its own.
+static Window topLevelOf(Display* display, Window w, Window* rootOut = nullptr) {
     for (;;) {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
@@ -32,6 +33,9 @@ static Window topLevelOf(Display* display, Window w) {
         }
         if (children) {
             XFree(children);
+        }
+        if (rootOut) {
+            *rootOut = root;
         }
         if (parent == root || parent == None) {
             return w;
@@ -62,8 +66,11 @@ static bool ownsFocus(Display* display, Window window) {
     if (focus == None) {
         return false;
     }
-    Window ours = topLevelOf(display, window);
-    Window screenRoot = rootOf(display, window);
+    Window screenRoot = None;
+    Window ours = topLevelOf(display, window, &screenRoot);
+    if (ours == None) {
+        return false;
+    }
     if (focus != PointerRoot && focus != screenRoot) {
         return topLevelOf(display, focus) == ours;
     }
@@ -82,31 +89,31 @@ static bool currentWindow(Display** display, Window* window) {
     return *display && *window;
 }
 
+// The keys that are not letters or digits; Ctrl is either of two.
+struct NamedKey {
+    int virtualKey;
+    KeySym syms[2];
+    int count;
+};
+
+static const NamedKey namedKeys[] = {
+    {VK_CONTROL, {XK_Control_L, XK_Control_R}, 2},
+    {VK_LSHIFT, {XK_Shift_L}, 1},
+    {VK_RSHIFT, {XK_Shift_R}, 1},
+    {VK_LEFT, {XK_Left}, 1},
+    {VK_UP, {XK_Up}, 1},
+    {VK_RIGHT, {XK_Right}, 1},
+    {VK_DOWN, {XK_Down}, 1},
+};
+
 // Fills up to two keysyms for a virtual-key code; returns how many.
 static int keysymsOf(int virtualKey, KeySym syms[2]) {
-    switch (virtualKey) {
-    case VK_CONTROL:
-        syms[0] = XK_Control_L;
-        syms[1] = XK_Control_R;
-        return 2;
-    case VK_LSHIFT:
-        syms[0] = XK_Shift_L;
-        return 1;
-    case VK_RSHIFT:
-        syms[0] = XK_Shift_R;
-        return 1;
-    case VK_LEFT:
-        syms[0] = XK_Left;
-        return 1;
-    case VK_UP:
-        syms[0] = XK_Up;
-        return 1;
-    case VK_RIGHT:
-        syms[0] = XK_Right;
-        return 1;
-    case VK_DOWN:
-        syms[0] = XK_Down;
-        return 1;
+    for (const NamedKey& key : namedKeys) {
+        if (key.virtualKey == virtualKey) {
+            syms[0] = key.syms[0];
+            syms[1] = key.syms[1];
+            return key.count;
+        }
     }
     // Letters by the lower-case keysym: the physical key, whatever its case.
     if (virtualKey >= 'A' && virtualKey <= 'Z') {
