@@ -3,7 +3,6 @@
 #include "platform/fake_platform.h"
 #include "test_support.h"
 
-#include <cctype>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -63,11 +62,7 @@ TEST_P(MouseLook, TurnsWrapsClampsAndWarpsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MouseLook, ::testing::ValuesIn(lookCases),
                          [](const ::testing::TestParamInfo<LookCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; p++) {
-                                 name += isalnum((unsigned char)*p) ? *p : '_';
-                             }
-                             return name;
+                             return testNameOf(info.param.name);
                          });
 
 // A still mouse reads the anchor back after a warp, so it turns nothing in

@@ -3,7 +3,6 @@
 #include "platform/fake_platform.h"
 #include "test_support.h"
 
-#include <cctype>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -101,11 +100,7 @@ TEST_P(Walking, OneSecondOfKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Walking, ::testing::ValuesIn(walkCases),
                          [](const ::testing::TestParamInfo<WalkCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; p++) {
-                                 name += isalnum((unsigned char)*p) ? *p : '_';
-                             }
-                             return name;
+                             return testNameOf(info.param.name);
                          });
 
 TEST(WalkingOverFrames, StillFramesDoNotCarryTheirTimeForward) {

@@ -282,6 +282,20 @@ void expectMaterial(GLenum face, GLenum name, const float* expected) {
     }
 }
 
+// The whole material, read back from both faces: every call names both.
+void expectMaterialOnBothFaces(const float* ambient, const float* diffuse, const float* specular,
+                               const float* emission, float shininess) {
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+        expectMaterial(face, GL_AMBIENT, ambient);
+        expectMaterial(face, GL_DIFFUSE, diffuse);
+        expectMaterial(face, GL_SPECULAR, specular);
+        expectMaterial(face, GL_EMISSION, emission);
+        float value = -1;
+        glGetMaterialfv(face, GL_SHININESS, &value);
+        EXPECT_FLOAT_EQ(value, shininess) << (face == GL_FRONT ? "front" : "back");
+    }
+}
+
 TEST_F(SurfacesTest, ColouredMaterialHasAQuarterAmbientWithAlphaOne) {
     Surface s = facingQuad(-0.25f, -0.25f, 0.25f, 0.25f);
     const float color[4] = {1.0f, 0.5f, 0.0f, 0.7f};
@@ -296,15 +310,7 @@ TEST_F(SurfacesTest, ColouredMaterialHasAQuarterAmbientWithAlphaOne) {
     draw();
 
     const float ambient[4] = {0.25f, 0.125f, 0.0f, 1.0f};
-    for (GLenum face : {GL_FRONT, GL_BACK}) {
-        expectMaterial(face, GL_AMBIENT, ambient);
-        expectMaterial(face, GL_DIFFUSE, color);
-        expectMaterial(face, GL_SPECULAR, specular);
-        expectMaterial(face, GL_EMISSION, emission);
-        float shininess = 0;
-        glGetMaterialfv(face, GL_SHININESS, &shininess);
-        EXPECT_FLOAT_EQ(shininess, 12.5f);
-    }
+    expectMaterialOnBothFaces(ambient, color, specular, emission, 12.5f);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
@@ -324,15 +330,7 @@ TEST_F(SurfacesTest, TexturedMaterialIgnoresTheSurfaceFields) {
     const float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     const float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
     const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (GLenum face : {GL_FRONT, GL_BACK}) {
-        expectMaterial(face, GL_AMBIENT, ambient);
-        expectMaterial(face, GL_DIFFUSE, diffuse);
-        expectMaterial(face, GL_SPECULAR, none);
-        expectMaterial(face, GL_EMISSION, none);
-        float shininess = -1;
-        glGetMaterialfv(face, GL_SHININESS, &shininess);
-        EXPECT_FLOAT_EQ(shininess, 0.0f);
-    }
+    expectMaterialOnBothFaces(ambient, diffuse, none, none, 0.0f);
     // The last surface's texture stays on for the caller to switch off.
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     GLint bound = 0;

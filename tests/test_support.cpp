@@ -4,6 +4,7 @@
 #include "platform/fake_platform.h"
 
 #include <GL/glut.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,14 @@ void resetState() {
     theMap = nullptr;
     textureIds = nullptr;
     fakeReset();
+}
+
+std::string testNameOf(const char* description) {
+    std::string name;
+    for (const char* p = description; *p; p++) {
+        name += isalnum((unsigned char)*p) ? *p : '_';
+    }
+    return name;
 }
 
 void setLightSwitches(int lamp, const int switches[4]) {

@@ -7,6 +7,9 @@
 // Every process-wide variable back to its start value, the fake platform too.
 void resetState();
 
+// A case's description as a test name: letters and digits, the rest '_'.
+std::string testNameOf(const char* description);
+
 // The lamp mode and the four light switches, as the keys would leave them.
 void setLightSwitches(int lamp, const int switches[4]);
 
