@@ -1,4 +1,4 @@
-#include "map/map_check.h"
+#include "tools/mapcheck/map_check.h"
 
 int main(int argc, char** argv) {
     return runMapCheck(argc, argv);

@@ -1,4 +1,4 @@
-#include "map/map_check.h"
+#include "tools/mapcheck/map_check.h"
 
 #include "image/bitmap.h"
 
