@@ -16,6 +16,7 @@ struct BmpHeader {
     uint32_t dataOffset = 54;
     uint32_t infoSize = 40;
     uint32_t coloursUsed = 0;
+    uint32_t compression = 0;
 };
 
 inline void putLE(std::string& out, uint32_t value, int size) {
@@ -42,7 +43,7 @@ inline std::string bmpFile(const BmpHeader& header, const Bytes& body = {}) {
     putLE(out, (uint32_t)header.height, 4);
     putLE(out, 1, 2); // planes
     putLE(out, (uint32_t)(uint16_t)header.bitCount, 2);
-    putLE(out, 0, 4);    // compression
+    putLE(out, header.compression, 4);
     putLE(out, 0, 4);    // image size
     putLE(out, 2835, 4); // resolution, 72 dpi
     putLE(out, 2835, 4);
