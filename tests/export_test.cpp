@@ -87,10 +87,12 @@ struct Triangle {
     }
 };
 
-std::string colours(const float* diffuse, const float* emissive) {
-    char text[160];
-    snprintf(text, sizeof text, "diffuse %.6g %.6g %.6g emissive %.6g %.6g %.6g", diffuse[0],
-             diffuse[1], diffuse[2], emissive[0], emissive[1], emissive[2]);
+std::string colours(const float* diffuse, const float* emissive, const float* specular) {
+    char text[200];
+    snprintf(text, sizeof text,
+             "diffuse %.6g %.6g %.6g emissive %.6g %.6g %.6g specular %.6g %.6g %.6g", diffuse[0],
+             diffuse[1], diffuse[2], emissive[0], emissive[1], emissive[2], specular[0],
+             specular[1], specular[2]);
     return text;
 }
 
@@ -103,9 +105,13 @@ std::vector<Triangle> expectedTriangles(const Map* map) {
     std::vector<Triangle> out;
     for (int i = 0; i < map->numSurfaces; i++) {
         const Surface& s = map->surfaces[i];
-        std::string material = s.textureIndex >= 0 ? colours(grey, black) + " texture " +
-                                                         textureName(map, s.textureIndex)
-                                                   : colours(s.color, s.emission);
+        // Textured surfaces have the programs' fixed material.
+        std::string material = s.textureIndex >= 0
+                                   ? colours(grey, black, black) + " shininess " +
+                                         std::to_string(0.0f) + " texture " +
+                                         textureName(map, s.textureIndex)
+                                   : colours(s.color, s.emission, s.specular) + " shininess " +
+                                         std::to_string(s.shininess);
         for (const int* corners : {(const int[]){0, 1, 2}, (const int[]){0, 2, 3}}) {
             Triangle t;
             for (int k = 0; k < 3; k++) {
@@ -178,9 +184,16 @@ std::vector<Triangle> importedTriangles(const aiScene* scene, const std::string&
         aiColor4D diffuse(0, 0, 0, 0), emissive(0, 0, 0, 0);
         material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
         material->Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
+        aiColor4D specular(0, 0, 0, 0);
+        material->Get(AI_MATKEY_COLOR_SPECULAR, specular);
+        const float sp[3] = {specular.r, specular.g, specular.b};
         const float d[3] = {diffuse.r, diffuse.g, diffuse.b},
                     e[3] = {emissive.r, emissive.g, emissive.b};
-        std::string text = colours(d, e);
+        std::string text = colours(d, e, sp);
+        float shininess = -1;
+        if (material->Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS) {
+            text += " shininess " + std::to_string(shininess);
+        }
         aiString path;
         if (material->GetTexture(aiTextureType_DIFFUSE, 0, &path) == aiReturn_SUCCESS ||
             material->GetTexture(aiTextureType_BASE_COLOR, 0, &path) == aiReturn_SUCCESS) {
@@ -354,4 +367,162 @@ TEST(Export, TheBundledHouseReadsBackAsTheProgramsDrawIt) {
         }
         EXPECT_EQ(files, wanted);
     }
+}
+
+TEST(Export, TheStartPoseBecomesTheCamera) {
+    // Eye at minus the first three numbers; pitch and yaw in degrees.
+    const float starts[][5] = {
+        {0, 0, 0, 0, 0},      {-2, -1.7f, -8, 10, 0},         {0, -3, 0, 30, 90},
+        {1, 2, 3, -45, -135}, {-4.6f, -1.7f, -26.6f, 0, -12}, {0.5f, -1, 7, 89, 200},
+    };
+    for (const float* start : starts) {
+        char line[128];
+        snprintf(line, sizeof line, "%g %g %g %g %g", start[0], start[1], start[2], start[3],
+                 start[4]);
+        SCOPED_TRACE(line);
+        std::string folder = outputFolder("pose");
+        writeTempFile("export-pose/map_info/house.txt",
+                      std::string(line) + "\nNUM TEXTURES = 0\nNUM SURFACES = 1\nCOLOR = 1 0 0\n"
+                                          "SHININESS = 0\n0 1 0\n0 0 0\n1 0 0\n1 1 0\n");
+        ExportRun run = runExportIn(folder, {"--force", "pose.glb"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(folder + "/pose.glb", 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        expectStartCamera(scene, start);
+    }
+}
+
+// What a broken map or texture prints, with PATH for the map and @TEX@ for
+// the texture file, and that nothing is written.
+TEST(Export, AMapOrTextureThatFailsToReadWritesNothing) {
+    struct Case {
+        const char* name;
+        std::string map;
+        const char* err;
+    };
+    const std::string square = "0 1 0\n0 0 0\n1 0 0\n1 1 0\n";
+    const Case cases[] = {
+        {"start line short", "0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 0\n",
+         "error in PATH on line 1\nExpected five numbers: x y z azimuth angle\n"
+         "PATH: the map cannot be read; nothing written\n"},
+        {"corner line short",
+         "0 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\n# a wall\n"
+         "COLOR = 1 0 0\nSHININESS = 1\n0 1 0\n0 0\n",
+         "error in PATH on line 8\nExpected three numbers: x y z\n"
+         "PATH: the map cannot be read; nothing written\n"},
+        {"one texture name too many",
+         "0 0 0 0 0\nNUM TEXTURES = 0\nmap_info/a.bmp\nNUM SURFACES = 0\n",
+         "error in PATH on line 3\nExpected: NUM SURFACES = #\nCheck your value for NUM "
+         "TEXTURES\nPATH: the map cannot be read; nothing written\n"},
+        {"texture missing",
+         "0 0 0 0 0\nNUM TEXTURES = 1\n@TEX@\nNUM SURFACES = 1\nTEXTURE = 0\n" + square,
+         "Unable to open file: @TEX@\nPATH: 1 textures cannot be read; nothing written\n"},
+        {"corner not a number",
+         "0 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 2\nCOLOR = 1 0 0\nSHININESS = 1\n" + square +
+             "COLOR = 1 0 0\nSHININESS = 1\n0 1 0\n0 0 0\nnan 0 0\n1 1 0\n",
+         "PATH: surface 1 holds a number that is not finite\n"},
+        {"start beyond a float", "1e39 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 0\n",
+         "PATH: the start line holds a number that is not finite\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = outputFolder("broken");
+        std::string texture = folder + "/missing.bmp";
+        std::string map = c.map;
+        size_t at = map.find("@TEX@");
+        if (at != std::string::npos) {
+            map.replace(at, 5, texture);
+        }
+        std::string path = writeTempFile("export-broken/broken.txt", map);
+        for (const char* out : {"out.glb", "out.gltf", "out.obj"}) {
+            ExportRun run = runExportIn(folder, {path, out});
+            EXPECT_EQ(run.status, 2) << out;
+            std::string expected = c.err;
+            for (size_t p = expected.find("PATH"); p != std::string::npos;
+                 p = expected.find("PATH")) {
+                expected.replace(p, 4, path);
+            }
+            size_t p = expected.find("@TEX@");
+            if (p != std::string::npos) {
+                expected.replace(p, 5, texture);
+            }
+            EXPECT_EQ(run.err, expected) << out;
+            EXPECT_EQ(filesIn(folder), std::set<std::string>{"broken.txt"}) << out;
+        }
+    }
+
+    std::string folder = outputFolder("no-map");
+    ExportRun run = runExportIn(folder, {"house.glb"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "cannot open map_info/house.txt: No such file or directory\n");
+    EXPECT_TRUE(filesIn(folder).empty());
+}
+
+TEST(Export, AnExistingOutputIsReplacedOnlyWithForce) {
+    const std::string map = "map_info/house.txt";
+    struct Case {
+        const char* out;
+        const char* existing; // one of the files the export would write
+    };
+    const Case cases[] = {
+        {"old.glb", "old.glb"}, {"old.gltf", "old.gltf"},    {"old.gltf", "old.bin"},
+        {"old.obj", "old.mtl"}, {"old.obj", "old-textures"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        std::string folder = outputFolder(std::string("existing-") + testNameOf(c.existing));
+        std::string existing = writeTempFile(
+            std::string("export-existing-") + testNameOf(c.existing) + "/" + c.existing, "keep me");
+        std::set<std::string> before = filesIn(folder);
+        ExportRun run = runExportIn(houseDir, {map, folder + "/" + c.out});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "roomwalk-export: " + existing + " exists (--force replaces it)\n");
+        EXPECT_EQ(filesIn(folder), before);
+        FILE* file = fopen(existing.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        char text[16] = {};
+        EXPECT_EQ(fread(text, 1, sizeof text, file), 7u);
+        fclose(file);
+        EXPECT_STREQ(text, "keep me");
+        if (std::string(c.existing) == "old-textures") {
+            continue; // a file where the export wants a folder stays an error
+        }
+        run = runExportIn(houseDir, {"--force", map, folder + "/" + c.out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(folder + "/" + c.out, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        EXPECT_GT(scene->mNumMeshes, 0u);
+    }
+}
+
+TEST(Export, HelpAndBadArguments) {
+    ExportRun run = runExportIn(houseDir, {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("usage: roomwalk-export [--force] [MAP] OUT\n"), 0u);
+    EXPECT_LE(std::count(run.out.begin(), run.out.end(), '\n'), 24);
+    EXPECT_EQ(run.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{}, "roomwalk-export: no output file (try --help)\n"},
+        {{"--bogus", "out.glb"}, "roomwalk-export: unexpected argument --bogus (try --help)\n"},
+        {{"a.txt", "b.glb", "c.glb"}, "roomwalk-export: unexpected argument c.glb (try --help)\n"},
+        {{"house.fbx"}, "roomwalk-export: house.fbx: the name must end in .glb, .gltf or .obj\n"},
+        {{"glb"}, "roomwalk-export: glb: the name must end in .glb, .gltf or .obj\n"},
+        {{"out/.glb"}, "roomwalk-export: out/.glb: the name must end in .glb, .gltf or .obj\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        run = runExportIn(houseDir, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(formatOf("House.GLB"), ExportFormat::Glb);
+    EXPECT_EQ(formatOf("a.b/house.Gltf"), ExportFormat::Gltf);
+    EXPECT_EQ(formatOf("x.obj"), ExportFormat::Obj);
 }
