@@ -72,12 +72,26 @@ Output outputOf(const char* out, ExportFormat format) {
 }
 
 std::string inFolder(const std::string& folder, const std::string& name) {
+    if (folder == ".") {
+        return name; // OUT named no folder
+    }
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 bool exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+// True, after the message, when name exists in folder and may not be
+// replaced; an empty name is nothing to write.
+bool refuseExisting(const std::string& folder, const std::string& name, bool force) {
+    std::string path = inFolder(folder, name);
+    if (name.empty() || force || !exists(path)) {
+        return false;
+    }
+    fprintf(stderr, "roomwalk-export: %s exists (--force replaces it)\n", path.c_str());
+    return true;
 }
 
 // A texture's PNG name: its number and its BMP name, with the characters a
@@ -236,12 +250,8 @@ int exportHouse(const char* mapPath, const char* outPath, bool force) {
         return 2;
     }
     Output o = outputOf(outPath, format);
-    for (const std::string* name : {&o.file, &o.companion, &o.textures}) {
-        std::string path = inFolder(o.folder, *name);
-        if (!name->empty() && !force && exists(path)) {
-            fprintf(stderr, "roomwalk-export: %s exists (--force replaces it)\n", path.c_str());
-            return 2;
-        }
+    if (refuseExisting(o.folder, o.file, force) || refuseExisting(o.folder, o.companion, force)) {
+        return 2;
     }
 
     FILE* probe = fopen(mapPath, "r");
@@ -263,11 +273,18 @@ int exportHouse(const char* mapPath, const char* outPath, bool force) {
     int failed = pngs ? loadTextures(map, pngs, &outOfMemory) : 0;
     aiScene* scene = nullptr;
     int status = 2;
+    int written = 0;
+    for (int i = 0; pngs && i < textures; i++) {
+        written += pngs[i].bytes ? 1 : 0;
+    }
+    if (written == 0) {
+        o.textures.clear(); // no folder of images without images
+    }
     if (outOfMemory) {
         fprintf(stderr, "%s: not enough memory for the textures; nothing written\n", mapPath);
     } else if (failed > 0) {
         fprintf(stderr, "%s: %d textures cannot be read; nothing written\n", mapPath, failed);
-    } else {
+    } else if (!refuseExisting(o.folder, o.textures, force)) {
         std::string* paths = new (std::nothrow) std::string[textures > 0 ? textures : 1];
         const char** pathTexts = new (std::nothrow) const char*[textures > 0 ? textures : 1];
         if (paths && pathTexts) {
@@ -293,10 +310,6 @@ int exportHouse(const char* mapPath, const char* outPath, bool force) {
             removeTemporary(temporary);
         } else {
             removeTemporary(temporary);
-            int written = 0;
-            for (int i = 0; i < textures; i++) {
-                written += pngs[i].bytes ? 1 : 0;
-            }
             fprintf(stderr, "%s: %d surfaces, %u materials, %d textures\n", outPath,
                     map->numSurfaces, scene->mNumMaterials, written);
             status = 0;
