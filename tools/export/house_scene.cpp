@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <assimp/scene.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -142,6 +143,10 @@ aiVector3D unitNormal(const Surface& s) {
 }
 
 aiMesh* buildMesh(const Map* map, const int* materialOf, int material, int count) {
+    // Assimp counts vertices in 32 bits, and glTF indexes them so.
+    if ((uint64_t)count * 4 > UINT32_MAX) {
+        return nullptr;
+    }
     aiMesh* mesh = new (std::nothrow) aiMesh;
     if (!mesh) {
         return nullptr;
