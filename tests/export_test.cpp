@@ -526,3 +526,31 @@ TEST(Export, HelpAndBadArguments) {
     EXPECT_EQ(formatOf("a.b/house.Gltf"), ExportFormat::Gltf);
     EXPECT_EQ(formatOf("x.obj"), ExportFormat::Obj);
 }
+
+// A TEXTURE index past the list is drawn untextured in the fixed grey;
+// the export keeps that look, and names no image for it.
+TEST(Export, AnIndexPastTheTextureListIsThePlainGrey) {
+    std::string folder = outputFolder("past-the-list");
+    writeTempFile("export-past-the-list/map_info/house.txt",
+                  "0 -1.7 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\nTEXTURE = 3\n"
+                  "0 1 0\n0 0 0\n1 0 0\n1 1 0\n");
+    for (const char* name : {"past.glb", "past.obj"}) {
+        SCOPED_TRACE(name);
+        ExportRun run = runExportIn(folder, {name});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(folder + "/" + name, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumMeshes, 1u);
+        EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 2u);
+        const aiMaterial* material = scene->mMaterials[scene->mMeshes[0]->mMaterialIndex];
+        aiColor4D diffuse;
+        ASSERT_EQ(material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), aiReturn_SUCCESS);
+        EXPECT_FLOAT_EQ(diffuse.r, 0.8f);
+        EXPECT_FLOAT_EQ(diffuse.b, 0.8f);
+        EXPECT_EQ(material->GetTextureCount(aiTextureType_DIFFUSE), 0u);
+        EXPECT_EQ(material->GetTextureCount(aiTextureType_BASE_COLOR), 0u);
+    }
+    EXPECT_EQ(filesIn(folder),
+              (std::set<std::string>{"map_info", "past.glb", "past.obj", "past.mtl"}));
+}

@@ -234,12 +234,6 @@ aiMaterial* colouredMaterial(const char* name, const Surface& s) {
     return material;
 }
 
-// The file name of texture i without its folders.
-const char* baseName(const char* path) {
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 bool addCamera(aiScene* scene, const Map* map) {
     scene->mCameras = new (std::nothrow) aiCamera*[1];
     if (!scene->mCameras) {
@@ -385,7 +379,11 @@ aiScene* buildHouseScene(const char* mapPath, const Map* map, const PngImage* te
             if (textures[i].bytes) {
                 snprintf(embeddedPaths[i], sizeof embeddedPaths[i], "*%u", scene->mNumTextures);
                 paths[i] = embeddedPaths[i];
-                ok = embedTexture(scene, textures[i], baseName(textureName(map, i)));
+                // Named by number: a name from the map could be any text,
+                // even the camera's, which must appear once in the file.
+                char name[32];
+                snprintf(name, sizeof name, "texture-%d.png", i);
+                ok = embedTexture(scene, textures[i], name);
             }
         }
     }
