@@ -48,8 +48,11 @@ calc() { awk "BEGIN { printf \"%.3f\\n\", $* }"; }
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 now() { date +%s.%N; }
 
+# shot FILE: the program's window as it is on screen. import waits for a
+# click when the window has gone, so a program that has ended fails here.
 shot() {
-    import -window "$window" "$1" 2>/dev/null
+    kill -0 "$pid" 2>/dev/null || return 1
+    timeout 60 import -window "$window" "$1" 2>/dev/null
 }
 
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
@@ -72,6 +75,9 @@ start() {
     pid=$!
     pids+=("$pid")
     window="$(waitForWindow "$pid")" || { fail "no window"; return 1; }
+    # A window manager may keep a new window from taking the focus; the
+    # checks start from a focused Roomwalk, as a user who clicked on it.
+    [ -z "$wm" ] || focusWindow "$window"
     for _ in $(seq 600); do
         shot "$work/first.png" && [ "$(box red "$work/first.png" | cut -d' ' -f5)" -gt 0 ] && return 0
         kill -0 "$pid" 2>/dev/null || break
@@ -91,10 +97,10 @@ stop() {
 # change the picture, changedShot waits for the change first.
 stableShot() {
     local previous="$work/previous.png"
-    shot "$previous"
+    shot "$previous" || { fail "no picture: the program has ended"; return 1; }
     for _ in $(seq 200); do
         sleep 0.15
-        shot "$1"
+        shot "$1" || break
         same "$previous" "$1" && return 0
         cp "$1" "$previous"
     done
@@ -107,7 +113,7 @@ stableShot() {
 # settles, and leaves that picture in FILE.
 changedShot() {
     for _ in $(seq 600); do
-        shot "$2"
+        shot "$2" || break
         same "$1" "$2" || { stableShot "$2"; return; }
         sleep 0.1
     done
@@ -208,8 +214,7 @@ focusWindow() {
 # startOther: another program that takes the focus when given it (plain
 # xclock refuses it); sets $other and $otherWindow.
 startOther() {
-    xclock -geometry 120x120+600+400 -name roomwalk-other -title roomwalk-other \
-        -xrm 'xclock.input: true' &
+    xclock -geometry 120x120+600+400 -title roomwalk-other -xrm 'xclock.input: true' &
     other=$!
     pids+=("$other")
     otherWindow=""
@@ -247,9 +252,8 @@ checkFocusElsewhere() {
     # A new size means a new anchor, but the pointer stays with the user.
     xdotool windowsize "$window" 300 200
     changedShot "$work/elsewhere.png" "$work/resized.png"
-    xdotool mousemove 320 230
     waitForWork "$pid"
-    [ "$(pointer)" = "320 230" ] && pass "resized without the focus: the pointer stayed" ||
+    [ "$(pointer)" = "300 220" ] && pass "resized without the focus: the pointer stayed" ||
         fail "resized without the focus: the pointer was moved to $(pointer)"
 
     if [ -z "$wm" ]; then
