@@ -44,7 +44,7 @@ bool physicallyDown(KeySym sym) {
     return (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
-const KeySym everyKey[] = {XK_Control_L, XK_Control_R, XK_Shift_L, XK_Shift_R, XK_w, XK_a,
+const KeySym everyKey[] = {XK_Control_L, XK_Control_R, XK_Shift_L, XK_Shift_R, XK_w,    XK_a,
                            XK_s,         XK_d,         XK_Up,      XK_Down,    XK_Left, XK_Right};
 
 void releaseAll() {
@@ -174,10 +174,18 @@ TEST_F(X11Platform, EachKeyAloneIsSeenAndNoOther) {
         KeySym sym;
         std::vector<int> down;
     } cases[] = {
-        {XK_Control_L, {VK_CONTROL}}, {XK_Control_R, {VK_CONTROL}}, {XK_Shift_L, {VK_LSHIFT}},
-        {XK_Shift_R, {VK_RSHIFT}},    {XK_w, {'W'}},                {XK_a, {'A'}},
-        {XK_s, {'S'}},                {XK_d, {'D'}},                {XK_Up, {VK_UP}},
-        {XK_Down, {VK_DOWN}},         {XK_Left, {VK_LEFT}},         {XK_Right, {VK_RIGHT}},
+        {XK_Control_L, {VK_CONTROL}},
+        {XK_Control_R, {VK_CONTROL}},
+        {XK_Shift_L, {VK_LSHIFT}},
+        {XK_Shift_R, {VK_RSHIFT}},
+        {XK_w, {'W'}},
+        {XK_a, {'A'}},
+        {XK_s, {'S'}},
+        {XK_d, {'D'}},
+        {XK_Up, {VK_UP}},
+        {XK_Down, {VK_DOWN}},
+        {XK_Left, {VK_LEFT}},
+        {XK_Right, {VK_RIGHT}},
     };
     const int virtualKeys[] = {VK_CONTROL, VK_LSHIFT, VK_RSHIFT, 'W',     'A',     'S',
                                'D',        VK_UP,     VK_DOWN,   VK_LEFT, VK_RIGHT};

@@ -16,8 +16,10 @@ static bool isDown(const char keys[32], KeyCode code) {
 
 static const char* partnerOf(const char* name) {
     static const char* const pairs[][2] = {
-        {"Control_L", "Control_R"}, {"Control_R", "Control_L"},
-        {"Shift_L", "Shift_R"},     {"Shift_R", "Shift_L"},
+        {"Control_L", "Control_R"},
+        {"Control_R", "Control_L"},
+        {"Shift_L", "Shift_R"},
+        {"Shift_R", "Shift_L"},
     };
     for (const auto& pair : pairs) {
         if (strcmp(pair[0], name) == 0) {
