@@ -20,31 +20,15 @@ void fakeReset() {
     inputFrames = 0;
 }
 
-void fakeSetKey(int virtualKey, bool down) {
-    keysDown[virtualKey & 0xFF] = down;
-}
-void fakeSetPointer(int x, int y) {
-    pointer = {x, y};
-}
-void fakeSetPointerReadable(bool readable) {
-    pointerReadable = readable;
-}
-void fakeSetTicks(int newTicks) {
-    ticks = newTicks;
-}
-int fakeWarpCount() {
-    return warps;
-}
-CursorPoint fakeLastWarp() {
-    return lastWarp;
-}
-int fakeInputFrames() {
-    return inputFrames;
-}
+void fakeSetKey(int virtualKey, bool down) { keysDown[virtualKey & 0xFF] = down; }
+void fakeSetPointer(int x, int y) { pointer = {x, y}; }
+void fakeSetPointerReadable(bool readable) { pointerReadable = readable; }
+void fakeSetTicks(int newTicks) { ticks = newTicks; }
+int fakeWarpCount() { return warps; }
+CursorPoint fakeLastWarp() { return lastWarp; }
+int fakeInputFrames() { return inputFrames; }
 
-void beginInputFrame() {
-    inputFrames++;
-}
+void beginInputFrame() { inputFrames++; }
 
 short GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 0xFF) {
@@ -68,6 +52,4 @@ bool SetCursorPos(int x, int y) {
     return true;
 }
 
-int clockTicks() {
-    return ticks;
-}
+int clockTicks() { return ticks; }

@@ -117,7 +117,8 @@ TEST_P(ReshapeTest, SetsViewportProjectionAndAnchor) {
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_PROJECTION);
     double expected[16];
-    perspective(c.fullScreen ? 50.0 : 35.0, c.aspect, 0.5, c.fullScreen ? 300.0 : 200.0, expected);
+    perspective(c.fullScreen ? 50.0 : 35.0, c.aspect, 0.5, c.fullScreen ? 300.0 : 200.0,
+                expected);
     GLfloat actual[16];
     glGetFloatv(GL_PROJECTION_MATRIX, actual);
     for (int i = 0; i < 16; i++) {
@@ -131,14 +132,14 @@ TEST_P(ReshapeTest, SetsViewportProjectionAndAnchor) {
     EXPECT_EQ(fakeLastWarp().y, c.anchorY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReshapeTest,
-                         ::testing::Values(ReshapeCase{false, 400, 320, 200, 160, 1.25},
-                                           ReshapeCase{false, 401, 321, 200, 160, 401.0 / 321.0},
-                                           ReshapeCase{false, 0, 320, 0, 160, 1.0 / 320.0},
-                                           ReshapeCase{false, 400, 0, 200, 0, 400.0},
-                                           ReshapeCase{true, 1280, 1024, 640, 512, 1.25},
-                                           ReshapeCase{true, 1920, 1080, 960, 540,
-                                                       1920.0 / 1080.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReshapeTest,
+    ::testing::Values(ReshapeCase{false, 400, 320, 200, 160, 1.25},
+                      ReshapeCase{false, 401, 321, 200, 160, 401.0 / 321.0},
+                      ReshapeCase{false, 0, 320, 0, 160, 1.0 / 320.0},
+                      ReshapeCase{false, 400, 0, 200, 0, 400.0},
+                      ReshapeCase{true, 1280, 1024, 640, 512, 1.25},
+                      ReshapeCase{true, 1920, 1080, 960, 540, 1920.0 / 1080.0}));
 
 TEST_F(AppTest, AnchorStartsAtFiftyFiftyUntilTheFirstReshape) {
     EXPECT_EQ(anchorX, 50);
