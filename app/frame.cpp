@@ -41,7 +41,9 @@ void onReshape(int width, int height) {
     glLoadIdentity();
     gluPerspective(windowSettings.fieldOfView, aspect, 0.5, windowSettings.farDistance);
     // The anchor comes from the window's size alone and is used as a screen
-    // position: the centre when full screen.
+    // position: the centre when full screen. While another window has the
+    // focus the pointer stays where the user has it, and goes to the anchor
+    // in the first frame that has the focus again.
     anchorX = width / 2;
     anchorY = height / 2;
     SetCursorPos(anchorX, anchorY);
@@ -52,6 +54,9 @@ void onDisplay() {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // One reading of the keys and the pointer serves the whole frame: the
+    // walk, the mouse look and the crouch below.
+    beginInputFrame();
     updateMovement();
 
     glPushMatrix();

@@ -4,6 +4,8 @@
 #include <GL/glut.h>
 #include <cstdlib>
 
+inline void drawNothing() {}
+
 // False without a display; otherwise the window's context is current.
 inline bool ensureBenchWindow() {
     static bool windowMade = false;
@@ -18,6 +20,8 @@ inline bool ensureBenchWindow() {
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
         glutInitWindowSize(400, 320);
         glutCreateWindow("roomwalk-bench");
+        // GLUT insists on one when its events are run.
+        glutDisplayFunc(drawNothing);
         windowMade = true;
     }
     return true;

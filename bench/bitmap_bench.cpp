@@ -1,7 +1,8 @@
-// How fast large textures load, and that a file claiming a huge image costs
-// only what it holds. Built on request (target roomwalk_bench), never by ctest;
-// the GL case needs a display. The reader prints its messages to stderr:
-// run with 2>/dev/null for a clean table.
+// How fast large textures load, beside reading the same file into memory
+// and beside stb_image's decode of it, and that a file claiming a huge image
+// costs only what it holds. Built on request (target roomwalk_bench), never
+// by ctest; the GL case needs a display. The reader prints its messages to
+// stderr: run with 2>/dev/null for a clean table.
 #include "bench_window.h"
 #include "image/bitmap.h"
 #include "image/textures.h"
@@ -12,10 +13,16 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#include <stb/stb_image.h>
 
 namespace {
 
@@ -37,6 +44,10 @@ std::string writeBmp(const char* name, int32_t width, int32_t height, int64_t ro
     return path;
 }
 
+std::string squareBmp(int32_t side) {
+    return writeBmp("square", side, side, (int64_t)side * ((3 * side + 3) & ~3));
+}
+
 long minorFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -46,7 +57,7 @@ long minorFaults() {
 void loadBitmap(benchmark::State& state) {
     int32_t side = (int32_t)state.range(0);
     int64_t bytes = (int64_t)side * ((3 * side + 3) & ~3);
-    std::string path = writeBmp("square", side, side, bytes);
+    std::string path = squareBmp(side);
     for (auto _ : state) {
         Bitmap bitmap(path.c_str());
         if (!bitmap.getData()) {
@@ -58,7 +69,47 @@ void loadBitmap(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
     remove(path.c_str());
 }
-BENCHMARK(loadBitmap)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadBitmap)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The least any reader must do: the whole file into memory, at once.
+void readFileOnly(benchmark::State& state) {
+    std::string path = squareBmp((int32_t)state.range(0));
+    FILE* probe = fopen(path.c_str(), "rb");
+    fseek(probe, 0, SEEK_END);
+    long size = ftell(probe);
+    fclose(probe);
+    for (auto _ : state) {
+        uint8_t* buffer = new (std::nothrow) uint8_t[size];
+        FILE* file = fopen(path.c_str(), "rb");
+        if (!buffer || !file || fread(buffer, 1, (size_t)size, file) != (size_t)size) {
+            state.SkipWithError("cannot read the file");
+        }
+        if (file) {
+            fclose(file);
+        }
+        benchmark::DoNotOptimize(buffer);
+        delete[] buffer;
+    }
+    remove(path.c_str());
+}
+BENCHMARK(readFileOnly)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// A well-kept decoder doing the same: file to RGB rows.
+void stbiDecode(benchmark::State& state) {
+    std::string path = squareBmp((int32_t)state.range(0));
+    for (auto _ : state) {
+        int width, height, channels;
+        stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+        if (!pixels) {
+            state.SkipWithError("stb_image refused the file");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    remove(path.c_str());
+}
+BENCHMARK(stbiDecode)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // 50000 x 50000 claimed, a few bytes held: must fail as truncated at once,
 // with page faults for what was read, not for the 7.5 GB the header claims.
@@ -106,5 +157,3 @@ void loadTextureLevels(benchmark::State& state) {
 BENCHMARK(loadTextureLevels)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-BENCHMARK_MAIN();

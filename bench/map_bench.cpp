@@ -1,20 +1,13 @@
-// How long a large map takes to read, and what a frame of it costs to draw.
-#include "app/app.h"
-#include "app/state.h"
-#include "bench_window.h"
-#include "image/textures.h"
+// How long a large map takes to read, beside a pass that only reads its
+// lines. writeMap is shared with the drawing benchmarks.
+#include "bench_maps.h"
 #include "map/map.h"
-#include "render/surfaces.h"
 
-#include <GL/glu.h>
-#include <GL/glut.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-namespace {
 
 // A map of count coloured and textured quads in a row, with comments between
 // blocks as hand-written maps have.
@@ -36,6 +29,8 @@ std::string writeMap(int count) {
     return path;
 }
 
+namespace {
+
 void readLargeMap(benchmark::State& state) {
     std::string path = writeMap((int)state.range(0));
     for (auto _ : state) {
@@ -44,63 +39,25 @@ void readLargeMap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     remove(path.c_str());
 }
-BENCHMARK(readLargeMap)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readLargeMap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The windowed program's projection.
-void setProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(35.0, 1.25, 0.5, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-}
-
-// One frame's surfaces and lights at the size of the windowed program,
-// without the swap: the cost that grows with the house.
-void drawFrames(benchmark::State& state) {
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatef(viewPosX, viewPosY, viewPosZ);
-        drawWorld();
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * theMap->numSurfaces);
-}
-
-void drawLargeMap(benchmark::State& state) {
-    if (!ensureBenchWindow()) {
-        state.SkipWithError("needs a display");
-        return;
-    }
-    setProjection();
+// The least a reader must do: every line of the file through the same
+// stdio calls, no parsing.
+void readLinesOnly(benchmark::State& state) {
     std::string path = writeMap((int)state.range(0));
-    theMap = readMap(path.c_str());
-    static GLuint texture = 0;
-    glGenTextures(1, &texture);
-    textureIds = &texture;
-    viewPosX = viewPosY = viewPosZ = 0.0f;
-    drawFrames(state);
+    for (auto _ : state) {
+        FILE* file = fopen(path.c_str(), "r");
+        char line[mapLineSize + 2];
+        long lines = 0;
+        while (fgets(line, sizeof line, file)) {
+            lines++;
+        }
+        fclose(file);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     remove(path.c_str());
 }
-BENCHMARK(drawLargeMap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// The bundled house from its start pose, textures and all.
-void drawBundledHouse(benchmark::State& state) {
-    if (!ensureBenchWindow() || chdir(ROOMWALK_HOUSE_DIR) != 0) {
-        state.SkipWithError("needs a display and the house folder");
-        return;
-    }
-    setProjection();
-    theMap = readMap("map_info/house.txt");
-    if (!theMap) {
-        state.SkipWithError("the house cannot be read");
-        return;
-    }
-    loadTextures();
-    initView();
-    initRenderState();
-    drawFrames(state);
-}
-BENCHMARK(drawBundledHouse)->Unit(benchmark::kMillisecond);
+BENCHMARK(readLinesOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

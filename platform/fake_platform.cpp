@@ -8,6 +8,7 @@ static bool pointerReadable = true;
 static int ticks;
 static int warps;
 static CursorPoint lastWarp;
+static int inputFrames;
 
 void fakeReset() {
     memset(keysDown, 0, sizeof keysDown);
@@ -16,6 +17,7 @@ void fakeReset() {
     ticks = 0;
     warps = 0;
     lastWarp = {0, 0};
+    inputFrames = 0;
 }
 
 void fakeSetKey(int virtualKey, bool down) { keysDown[virtualKey & 0xFF] = down; }
@@ -24,6 +26,9 @@ void fakeSetPointerReadable(bool readable) { pointerReadable = readable; }
 void fakeSetTicks(int newTicks) { ticks = newTicks; }
 int fakeWarpCount() { return warps; }
 CursorPoint fakeLastWarp() { return lastWarp; }
+int fakeInputFrames() { return inputFrames; }
+
+void beginInputFrame() { inputFrames++; }
 
 short GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 0xFF) {

@@ -23,15 +23,22 @@ struct CursorPoint {
     int y;
 };
 
-// Held-down state of a key at this moment; keys count only while Roomwalk's
-// window has the input focus.
+// Reads the focus, the keys and the pointer once, at the start of a frame;
+// the three calls below answer from this reading until the next one, so a
+// frame costs the desktop the same few questions however often it asks.
+void beginInputFrame();
+// Held-down state of a key at the frame's reading; keys count only while
+// Roomwalk's window has the input focus.
 short GetKeyState(int virtualKey);
-// The pointer in screen pixels, origin at the screen's top-left corner.
-// False when it cannot be read for Roomwalk: on another screen, or while
-// another window has the focus.
+// The pointer in screen pixels at the frame's reading, origin at the
+// screen's top-left corner. False when it cannot be read for Roomwalk: on
+// another screen, or while another window has the focus.
 bool GetCursorPos(CursorPoint* point);
-// Moves the pointer to a screen position; a still mouse reads it back on
-// the next frame.
+// Moves the pointer to a screen position, only while Roomwalk has the focus:
+// the pointer belongs to whoever the user works with. Otherwise the position
+// is kept and the pointer goes there in the first frame that has the focus.
+// False when the pointer was not moved now. A still mouse reads the position
+// back, in this frame and the next.
 bool SetCursorPos(int x, int y);
 // Whole milliseconds of real time since the program started.
 int clockTicks();

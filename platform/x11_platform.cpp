@@ -23,7 +23,7 @@ int clockTicks() {
 
 // The child of the root that holds w: the window that a window manager
 // reparents, or w itself on a server without one. The walk learns the root
-// on the way, which spares the focus test a round trip of its own.
+// on the way.
 static Window topLevelOf(Display* display, Window w, Window* rootOut = nullptr) {
     for (;;) {
         Window root, parent, *children = nullptr;
@@ -44,14 +44,91 @@ static Window topLevelOf(Display* display, Window w, Window* rootOut = nullptr) 
     }
 }
 
-static Window rootOf(Display* display, Window w) {
+// What the server said at the start of the frame. Every frame asks the same
+// few questions (the focus, the key map, the pointer), each round trip costs
+// tens of microseconds, and within a frame the answers would hardly differ.
+struct InputSnapshot {
+    bool taken; // by at least one frame
+    bool focused;
+    char keys[32];
+    bool pointerReadable;
+    int pointerX, pointerY;
+};
+
+// Facts about the window that change only when a window manager reparents
+// it or starts, so they are looked up again only when the focus answer
+// cannot be matched against them.
+struct WindowFacts {
+    Display* display;
+    Window window;   // GLUT's
+    Window topLevel; // the window manager's frame, or window itself
     Window root;
-    int x, y;
-    unsigned width, height, border, depth;
-    if (!XGetGeometry(display, w, &root, &x, &y, &width, &height, &border, &depth)) {
-        return None;
+    Window lastForeign; // the last window found to be someone else's
+};
+
+static InputSnapshot snapshot;
+static WindowFacts facts;
+static bool warpPending;
+static int pendingX, pendingY;
+
+static bool currentWindow(Display** display, Window* window) {
+    *display = glXGetCurrentDisplay();
+    *window = glXGetCurrentDrawable();
+    return *display && *window;
+}
+
+static bool learnTopLevel() {
+    facts.topLevel = topLevelOf(facts.display, facts.window, &facts.root);
+    facts.lastForeign = None;
+    return facts.topLevel != None;
+}
+
+// Whether a window that the server named (the focus, or the top-level window
+// under the pointer) is Roomwalk's. Only an unknown window costs a walk up
+// the tree; a window manager that has just reparented Roomwalk is noticed
+// there too.
+static bool isOurs(Window w) {
+    if (w == None) {
+        return false;
     }
-    return root;
+    if (w == facts.topLevel || w == facts.window) {
+        return true;
+    }
+    if (w == facts.lastForeign) {
+        return false;
+    }
+    if (!learnTopLevel()) {
+        return false;
+    }
+    if (w == facts.topLevel || topLevelOf(facts.display, w) == facts.topLevel) {
+        return true;
+    }
+    facts.lastForeign = w;
+    return false;
+}
+
+// False when the pointer is on another screen of the display.
+static bool queryPointer(Window* child) {
+    Window root;
+    int rootX, rootY, winX, winY;
+    unsigned mask;
+    if (!XQueryPointer(facts.display, facts.root, &root, child, &rootX, &rootY, &winX, &winY,
+                       &mask)) {
+        return false;
+    }
+    snapshot.pointerX = rootX;
+    snapshot.pointerY = rootY;
+    return true;
+}
+
+static void warp(int x, int y) {
+    XWarpPointer(facts.display, None, facts.root, 0, 0, 0, 0, x, y);
+    // The server handles a client's requests in order, so the next pointer
+    // query reads this position back without waiting here for a round trip.
+    XFlush(facts.display);
+    snapshot.pointerReadable = true;
+    snapshot.pointerX = x;
+    snapshot.pointerY = y;
 }
 
 // The server's key map is global: a key held while another program has the
@@ -59,34 +136,43 @@ static Window rootOf(Display* display, Window w) {
 // focus to the window under the pointer, which counts as focus too. So does
 // a focus on the root window itself, where the focus falls back when a
 // focused window goes away: keys then go to the window under the pointer.
-static bool ownsFocus(Display* display, Window window) {
+void beginInputFrame() {
+    snapshot.focused = false;
+    snapshot.pointerReadable = false;
+    Display* display;
+    Window window;
+    if (!currentWindow(&display, &window)) {
+        return;
+    }
+    if (display != facts.display || window != facts.window) {
+        facts = WindowFacts{display, window, None, None, None};
+        if (!learnTopLevel()) {
+            return;
+        }
+    }
+    snapshot.taken = true;
     Window focus;
     int revertTo;
     XGetInputFocus(display, &focus, &revertTo);
-    if (focus == None) {
-        return false;
+    if (focus == PointerRoot || focus == facts.root) {
+        Window child = None;
+        snapshot.pointerReadable = queryPointer(&child);
+        snapshot.focused = snapshot.pointerReadable && isOurs(child);
+    } else {
+        snapshot.focused = isOurs(focus);
+        if (snapshot.focused && !warpPending) {
+            Window child;
+            snapshot.pointerReadable = queryPointer(&child);
+        }
     }
-    Window screenRoot = None;
-    Window ours = topLevelOf(display, window, &screenRoot);
-    if (ours == None) {
-        return false;
+    if (!snapshot.focused) {
+        return;
     }
-    if (focus != PointerRoot && focus != screenRoot) {
-        return topLevelOf(display, focus) == ours;
+    if (warpPending) {
+        warpPending = false;
+        warp(pendingX, pendingY);
     }
-    Window root, child;
-    int rootX, rootY, winX, winY;
-    unsigned mask;
-    if (!XQueryPointer(display, screenRoot, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) {
-        return false;
-    }
-    return child != None && child == ours;
-}
-
-static bool currentWindow(Display** display, Window* window) {
-    *display = glXGetCurrentDisplay();
-    *window = glXGetCurrentDrawable();
-    return *display && *window;
+    XQueryKeymap(display, snapshot.keys);
 }
 
 // The keys that are not letters or digits; Ctrl is either of two.
@@ -128,18 +214,15 @@ static int keysymsOf(int virtualKey, KeySym syms[2]) {
 }
 
 short GetKeyState(int virtualKey) {
-    Display* display;
-    Window window;
     KeySym syms[2];
     int count = keysymsOf(virtualKey, syms);
-    if (count == 0 || !currentWindow(&display, &window) || !ownsFocus(display, window)) {
+    if (!snapshot.focused) {
         return 0;
     }
-    char keys[32];
-    XQueryKeymap(display, keys);
     for (int i = 0; i < count; i++) {
-        KeyCode code = XKeysymToKeycode(display, syms[i]);
-        if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) {
+        // Answered from the key mapping that Xlib keeps, without a request.
+        KeyCode code = XKeysymToKeycode(facts.display, syms[i]);
+        if (code != 0 && (snapshot.keys[code / 8] & (1 << (code % 8)))) {
             return keyDownFlag;
         }
     }
@@ -147,33 +230,24 @@ short GetKeyState(int virtualKey) {
 }
 
 bool GetCursorPos(CursorPoint* point) {
-    Display* display;
-    Window window;
-    if (!currentWindow(&display, &window) || !ownsFocus(display, window)) {
+    if (!snapshot.focused || !snapshot.pointerReadable) {
         return false;
     }
-    Window root, child;
-    int rootX, rootY, winX, winY;
-    unsigned mask;
-    // False when the pointer is on another screen of the display.
-    if (!XQueryPointer(display, rootOf(display, window), &root, &child, &rootX, &rootY, &winX,
-                       &winY, &mask)) {
-        return false;
-    }
-    point->x = rootX;
-    point->y = rootY;
+    point->x = snapshot.pointerX;
+    point->y = snapshot.pointerY;
     return true;
 }
 
 bool SetCursorPos(int x, int y) {
-    Display* display;
-    Window window;
-    if (!currentWindow(&display, &window)) {
+    // Before the first frame nobody knows who has the focus: the first
+    // frame decides, and moves the pointer if it is ours.
+    if (!snapshot.taken || !snapshot.focused) {
+        warpPending = true;
+        pendingX = x;
+        pendingY = y;
         return false;
     }
-    XWarpPointer(display, None, rootOf(display, window), 0, 0, 0, 0, x, y);
-    // Wait until the server has moved it, so that the next frame reads the
-    // anchor back when the mouse has not moved.
-    XSync(display, False);
+    warpPending = false;
+    warp(x, y);
     return true;
 }

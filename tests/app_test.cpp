@@ -166,3 +166,36 @@ TEST_F(AppTest, DisplayEndsWithTexturingOffAndTheModelviewRestored) {
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
     EXPECT_EQ(envMode, GL_MODULATE);
 }
+
+// The eye's height shows in the lamp's position in eye coordinates, which GL
+// keeps from the view transform the frame built: the lamp stands 8 world
+// units up, the eye 5.5, or half that crouched. One
+// reading of the input serves the whole frame.
+TEST_F(AppTest, CtrlHeldLowersTheEyeToHalfHeightForThatFrameOnly) {
+    Map map = {};
+    theMap = &map;
+    lampMode = 1;
+    onReshape(64, 64);
+    fakeSetPointer(anchorX, anchorY);
+    struct {
+        int key;
+        bool down;
+        float lampY;
+    } frames[] = {
+        {VK_CONTROL, false, 8.0f - 5.5f},
+        {VK_CONTROL, true, 8.0f - 2.75f},
+        {VK_CONTROL, false, 8.0f - 5.5f},
+        {VK_LSHIFT, true, 8.0f - 5.5f}, // Shift only slows the walk
+    };
+    int frameCount = 0;
+    for (const auto& f : frames) {
+        fakeSetKey(f.key, f.down);
+        onDisplay();
+        frameCount++;
+        EXPECT_EQ(fakeInputFrames(), frameCount);
+        GLfloat lamp[4];
+        glGetLightfv(GL_LIGHT0, GL_POSITION, lamp);
+        EXPECT_FLOAT_EQ(lamp[1], f.lampY) << "key " << f.key << (f.down ? " down" : " up");
+        EXPECT_FLOAT_EQ(viewPosY, -5.5f);
+    }
+}

@@ -11,11 +11,16 @@ cp -R "$sourceRoot/house/." "$work/"
 pid=$!
 pids+=("$pid")
 window="$(waitForWindow "$pid")" || { fail "no window: $(cat "$work/stderr")"; finish screenshot; }
-# Frames run back to back; a second is many of them.
-sleep 1
+# The first frame may wait for Mesa to compile its shaders: take pictures
+# until one shows more than one colour (a minute is for a broken program).
+for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    import -window "$window" "$work/shot.png" 2>/dev/null &&
+        [ "$(identify -format '%k' "$work/shot.png")" -gt 1 ] && break
+    sleep 0.1
+done
 kill -0 "$pid" 2>/dev/null || fail "ended while it should run: $(cat "$work/stderr")"
-
-import -window "$window" "$work/shot.png" || fail "no screenshot"
+[ -f "$work/shot.png" ] || { fail "no screenshot"; finish screenshot; }
 # KEEP_SHOT=PATH keeps the picture for a person to look at.
 [ -z "${KEEP_SHOT:-}" ] || cp "$work/shot.png" "$KEEP_SHOT"
 read -r width height colours brightest < <(identify -format '%w %h %k %[fx:maxima]\n' "$work/shot.png")

@@ -38,8 +38,10 @@ screenW="${screen%x*}"
 screenH="${screen#*x}"
 for program in "$windowed" "$roomwalk"; do
     name="$(basename "$program")"
-    # Park the pointer elsewhere, so that only a reshape can bring it to the anchor.
-    xdotool mousemove 5 5
+    # The pointer over the bare root, away from where the window opens: keys
+    # would go to nobody, so Roomwalk must not take the pointer. The full-screen
+    # window comes under the pointer wherever it is.
+    xdotool mousemove 1000 900
     (cd "$work" && exec "$program" 2>"$work/$name.err") &
     pid=$!
     pids+=("$pid")
@@ -47,22 +49,31 @@ for program in "$windowed" "$roomwalk"; do
         fail "$name: no window"
         continue
     fi
-    sleep 1
-    kill -0 "$pid" 2>/dev/null || fail "$name: ended while it should run"
+    # Frames are drawn without end; once the program has worked a while it
+    # has drawn many, and must still run.
+    waitForWork "$pid" || fail "$name: ended while it should run"
     [ "$(cat "$work/$name.err")" = $'reading map: map_info/house.txt... done.\nreading textures... done.' ] ||
         fail "$name: stderr was [$(cat "$work/$name.err")]"
-    read -r x y w h < <(geometry "$window")
     if [ "$name" = roomwalk-windowed ]; then
+        read -r x y w h < <(geometry "$window")
         [ "$x $y $w $h" = "10 10 400 320" ] || fail "$name: window at $x $y size $w x $h"
+        [ "$(pointer)" = "1000 900" ] || fail "$name: took the pointer to $(pointer) without the focus"
+        # Over the window it has the keys, and the pointer goes to the anchor.
+        xdotool mousemove 20 20
         expectedPointer="200 160"
     else
         # Without a window manager freeglut's full-screen fallback leaves the
         # window one pixel off the corner; the size must be the screen's.
+        for _ in $(seq 600); do
+            read -r x y w h < <(geometry "$window")
+            [ "$w $h" = "$screenW $screenH" ] && break
+            sleep 0.1
+        done
         { [ "$w $h" = "$screenW $screenH" ] && [ "$x" -le 1 ] && [ "$y" -le 1 ]; } ||
             fail "$name: window at $x $y size $w x $h, screen $screen"
         expectedPointer="$((screenW / 2)) $((screenH / 2))"
     fi
-    [ "$(pointer)" = "$expectedPointer" ] || fail "$name: pointer at $(pointer), expected $expectedPointer"
+    waitForPointer $expectedPointer || fail "$name: pointer at $(pointer), expected $expectedPointer"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 done

@@ -55,8 +55,13 @@ for program in "$windowed" "$roomwalk"; do
     (cd "$work" && exec "$program" 2>"$work/$name.err" >/dev/null) &
     pid=$!
     pids+=("$pid")
-    sleep 2
-    kill -0 "$pid" 2>/dev/null || fail "$name: ended while it should run"
+    # Loading is over at the second " done."; drawing goes on after it.
+    for _ in $(seq 600); do
+        [ "$(grep -c ' done\.' "$work/$name.err" 2>/dev/null)" -ge 2 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    waitForWork "$pid" || fail "$name: ended while it should run"
     # printf keeps the line end that the comparison with $expected must see.
     printf '%s\n' "$expected" | cmp -s - "$work/$name.err" ||
         fail "$name: stderr was [$(cat "$work/$name.err")]"

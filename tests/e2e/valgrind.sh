@@ -81,13 +81,14 @@ textures=(good missing folder trailing 8-bit truncated huge zero-width text)
 pid=$!
 pids+=("$pid")
 # Loading under memcheck is slow; wait for both " done." lines, then let a
-# few frames draw the textured surfaces before Esc ends the program.
+# few frames draw the textured surfaces (a second of the program's own work)
+# before Esc ends the program.
 for _ in $(seq 600); do
     [ "$(grep -c ' done\.' "$work/stderr" 2>/dev/null)" -ge 2 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-sleep 3
+waitForWork "$pid" 100 || true
 window="$(xdotool search --pid "$pid" --name '^Roomwalk$' 2>/dev/null | head -n 1)" || true
 if [ -n "$window" ]; then
     xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true

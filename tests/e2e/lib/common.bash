@@ -23,10 +23,11 @@ finish() {
 }
 
 # waitForWindow PID: prints the id of the program's "Roomwalk" window once it
-# exists; fails when the program ends first or after ten seconds.
+# exists; fails when the program ends first or after a minute, which only a
+# broken program takes.
 waitForWindow() {
     local pid="$1" id
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         id="$(xdotool search --pid "$pid" --name '^Roomwalk$' 2>/dev/null | head -n 1)" || true
         [ -n "$id" ] && { echo "$id"; return 0; }
         kill -0 "$pid" 2>/dev/null || return 1
@@ -36,3 +37,32 @@ waitForWindow() {
 }
 
 pointer() { xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+).*/\1 \2/'; }
+
+# cpuTicks PID: the processor time the process has used so far, in clock
+# ticks, all its threads together.
+cpuTicks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+# waitForWork PID [TICKS]: returns once the process has used another TICKS
+# (30) clock ticks of processor time. A running Roomwalk draws frame after
+# frame, so this is how a test knows that frames were drawn after an input
+# that should change nothing on screen. Fails after a minute, or when the
+# process ends.
+waitForWork() {
+    local pid="$1" ticks="${2:-30}" start
+    start="$(cpuTicks "$pid")"
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        [ "$(cpuTicks "$pid")" -ge $((start + ticks)) ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# waitForPointer X Y: true once the pointer stands at (X, Y), within a minute.
+waitForPointer() {
+    for _ in $(seq 600); do
+        [ "$(pointer)" = "$1 $2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
