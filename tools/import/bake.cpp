@@ -114,7 +114,8 @@ int64_t bakedRowSize(int width) {
 
 int bakeSide(double texels, int maxSide) {
     int side = 1;
-    while (side < maxSide && side < texels) {
+    // A side a hair over a power of two is that power, not the next one.
+    while (side < maxSide && side + 1e-3 < texels) {
         side *= 2;
     }
     return side;
