@@ -465,6 +465,11 @@ bool readNodes(Reader* reader) {
 
 void (*readProgress)(double) = nullptr;
 
+bool noFaces(const char* path) {
+    fprintf(stderr, "%s: the model has no faces to walk\n", path);
+    return false;
+}
+
 } // namespace
 
 void setReadProgress(void (*report)(double)) {
@@ -590,6 +595,10 @@ bool readModel(const char* path, const ImportOptions& options, Model* model) {
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType |
                                                        aiProcess_ValidateDataStructure);
     stream->found = nullptr;
+    // Assimp's check of the scene is what refuses a file of vertices only.
+    if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
+        return noFaces(path);
+    }
     if (!scene) {
         fprintf(stderr, "%s: cannot read the model: %s\n", path, importer.GetErrorString());
         return false;
@@ -600,8 +609,7 @@ bool readModel(const char* path, const ImportOptions& options, Model* model) {
         return false;
     }
     if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        fprintf(stderr, "%s: the model has no faces\n", path);
-        return false;
+        return noFaces(path);
     }
     Reader reader = {path, scene, modelToMap(options), model, {}, {}, {}, {}};
     for (unsigned i = 0; i < scene->mNumMaterials; i++) {
@@ -621,8 +629,7 @@ bool readModel(const char* path, const ImportOptions& options, Model* model) {
         model->hasCamera = cameraPose(scene, reader.toMap, &model->camera);
     }
     if (model->triangles.empty()) {
-        fprintf(stderr, "%s: the model has no faces\n", path);
-        return false;
+        return noFaces(path);
     }
     return true;
 }
