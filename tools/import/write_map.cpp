@@ -93,7 +93,7 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
     fprintf(file, "# eye at (%.9g, %.9g, %.9g)\n", start.eye[0], start.eye[1], start.eye[2]);
     // The start line holds the world's translation: minus the eye.
     fprintf(file, "%.9g %.9g %.9g %.9g %.9g\n", -start.eye[0] + 0.0f, -start.eye[1] + 0.0f,
-            -start.eye[2] + 0.0f, start.pitch, start.yaw);
+            -start.eye[2] + 0.0f, start.pitch + 0.0f, start.yaw + 0.0f);
     fprintf(file, "NUM TEXTURES = %d\n", (int)set.names.size());
     for (const std::string& texture : set.names) {
         fprintf(file, "map_info/textures/%s\n", texture.c_str());
