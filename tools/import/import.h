@@ -81,6 +81,10 @@ struct Model {
 // Reads the model through Assimp and decodes its images; false after a
 // message naming the file.
 bool readModel(const char* path, const ImportOptions& options, Model* model);
+// The same for a model held in memory, its format named by an extension;
+// files it refers to are not found.
+bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHint,
+                         const ImportOptions& options, Model* model);
 // Where --start puts the eye, from model units to the map's.
 StartPose startFromOptions(const ImportOptions& options);
 // Called with the share of Assimp's read done, from 0 to 1.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <stb_image.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -292,6 +293,7 @@ struct Reader {
     std::vector<int> materialLook; // per material: its look, once its image is known
     std::map<std::string, int> imageIndex;
     std::map<std::string, int> knownLooks;
+    bool filesAllowed; // false for a model read from memory
 };
 
 int imageFor(Reader* reader, const std::string& name, bool* ok) {
@@ -328,6 +330,9 @@ int imageFor(Reader* reader, const std::string& name, bool* ok) {
     } else if (name[0] == '*') {
         fprintf(stderr, "%s: the model names an embedded image %s that it does not hold\n",
                 reader->path, name.c_str());
+        *ok = false;
+    } else if (!reader->filesAllowed) {
+        fprintf(stderr, "%s: the image %s lies outside the model\n", reader->path, name.c_str());
         *ok = false;
     } else {
         *ok = decodeImage(reader->path, name.c_str(), nullptr, 0, &image);
@@ -465,6 +470,16 @@ bool readNodes(Reader* reader) {
 
 void (*readProgress)(double) = nullptr;
 
+// Only plain files: a model that names a pipe or a device would hang the
+// import or read without end.
+FILE* openImage(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return nullptr;
+    }
+    return fopen(path, "rb");
+}
+
 bool noFaces(const char* path) {
     fprintf(stderr, "%s: the model has no faces to walk\n", path);
     return false;
@@ -504,12 +519,12 @@ bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, 
         }
         std::string folder = folderOf(modelPath);
         file = relative[0] == '/' ? relative : folder + relative;
-        FILE* probe = fopen(file.c_str(), "rb");
+        FILE* probe = openImage(file.c_str());
         if (!probe) {
             size_t slash = relative.rfind('/');
             if (slash != std::string::npos) {
                 std::string beside = folder + relative.substr(slash + 1);
-                probe = fopen(beside.c_str(), "rb");
+                probe = openImage(beside.c_str());
                 if (probe) {
                     file = beside;
                 }
@@ -585,15 +600,20 @@ void addTriangle(Model* model, const double corners[3][3], const float uv[3][2],
     }
 }
 
-bool readModel(const char* path, const ImportOptions& options, Model* model) {
+// The file at path, or the bytes when there are some (the fuzz target's
+// way in, with the format named by formatHint, an extension).
+static bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
+                     const ImportOptions& options, Model* model) {
     std::string damage;
     DamageStream* stream = damageStream();
     stream->found = &damage;
     Assimp::Importer importer;
     importer.SetProgressHandler(new ReadProgress(readProgress));
     // Lines and points are counted and left out; Assimp keeps them apart.
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType |
-                                                       aiProcess_ValidateDataStructure);
+    const unsigned steps =
+        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+    const aiScene* scene = bytes ? importer.ReadFileFromMemory(bytes, size, steps, formatHint)
+                                 : importer.ReadFile(path, steps);
     stream->found = nullptr;
     // Assimp's check of the scene is what refuses a file of vertices only.
     if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
@@ -611,7 +631,7 @@ bool readModel(const char* path, const ImportOptions& options, Model* model) {
     if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         return noFaces(path);
     }
-    Reader reader = {path, scene, modelToMap(options), model, {}, {}, {}, {}};
+    Reader reader = {path, scene, modelToMap(options), model, {}, {}, {}, {}, bytes == nullptr};
     for (unsigned i = 0; i < scene->mNumMaterials; i++) {
         reader.materials.push_back(scene->mMaterials[i] ? materialInfo(scene->mMaterials[i])
                                                         : MaterialInfo());
@@ -632,6 +652,15 @@ bool readModel(const char* path, const ImportOptions& options, Model* model) {
         return noFaces(path);
     }
     return true;
+}
+
+bool readModel(const char* path, const ImportOptions& options, Model* model) {
+    return readWith(path, nullptr, 0, nullptr, options, model);
+}
+
+bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHint,
+                         const ImportOptions& options, Model* model) {
+    return readWith("(memory)", bytes, size, formatHint, options, model);
 }
 
 StartPose startFromOptions(const ImportOptions& options) {
