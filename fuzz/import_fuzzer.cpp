@@ -11,10 +11,18 @@
 
 #include <cmath>
 
-static const char* const formats[] = {"obj", "gltf", "glb", "dae", "ply", "stl", "off", "3ds"};
+// Not PLY: Assimp's PLY reader takes minutes over some broken headers and
+// leaks on others, which would bury what the fuzzer finds in our code.
+static const char* const formats[] = {"obj", "gltf", "glb", "dae", "stl", "off", "3ds"};
 static const int formatCount = sizeof formats / sizeof formats[0];
 
 static volatile unsigned sink; // keeps the reads
+
+// Assimp's own readers may leak on broken files, as its PLY reader does:
+// Assimp's to mend. The leak check stays on for everything of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libassimp.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceReaders();

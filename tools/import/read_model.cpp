@@ -366,7 +366,8 @@ bool readMesh(Reader* reader, const aiMesh* mesh, const Matrix& world) {
         }
         look = lookIndex(model, &reader->knownLooks, materialLook);
     }
-    const Look& base = model->looks[look];
+    // A copy: vertex colours add looks, which may move the vector.
+    const Look base = model->looks[look];
     bool textured = base.image >= 0;
     const aiVector3D* uvs = textured ? mesh->mTextureCoords[material.uvChannel] : nullptr;
     const aiColor4D* colours = textured ? nullptr : mesh->mColors[0];
