@@ -35,7 +35,8 @@ double length(Vec a) {
     return std::sqrt(dot(a, a));
 }
 
-uint64_t mixBits(uint64_t h, const float* p) {
+uint64_t pointHash(const float* p) {
+    uint64_t h = 0xcbf29ce484222325ull;
     for (int i = 0; i < 3; i++) {
         uint32_t bits;
         memcpy(&bits, &p[i], sizeof bits);
@@ -45,16 +46,14 @@ uint64_t mixBits(uint64_t h, const float* p) {
     return h;
 }
 
-// A directed edge from corner a to corner b, by the exact bits of its ends.
+// An edge by the exact bits of its two ends, whichever way it runs, so that
+// the two triangles of a shared edge sort next to each other.
 uint64_t edgeKey(const float* a, const float* b) {
-    return mixBits(mixBits(0xcbf29ce484222325ull, a), b);
+    uint64_t ha = pointHash(a), hb = pointHash(b);
+    uint64_t low = ha < hb ? ha : hb, high = ha < hb ? hb : ha;
+    uint64_t h = (low ^ (high * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
 }
-
-struct EdgeEntry {
-    uint64_t key;
-    int triangle;
-    int edge; // runs from corner `edge` to corner `edge + 1`
-};
 
 bool samePoint(const float* a, const float* b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -161,19 +160,30 @@ Quad singleQuad(const Triangle& t) {
 
 std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
                                  const std::vector<Look>& looks) {
-    std::vector<EdgeEntry> edges;
-    edges.reserve(triangles.size() * 3);
+    // Each edge as one number: its key above, its place (triangle * 3 +
+    // edge) in the low bits, so that a plain sort of numbers groups the
+    // edges by key in a fixed order. Keys cut short may fall together; the
+    // corners are compared anyway.
+    size_t count = triangles.size() * 3;
+    int placeBits = 1;
+    while (placeBits < 63 && ((uint64_t)1 << placeBits) < count) {
+        placeBits++;
+    }
+    const uint64_t placeMask = ((uint64_t)1 << placeBits) - 1;
+    std::vector<uint64_t> edges(count);
     for (size_t t = 0; t < triangles.size(); t++) {
         for (int e = 0; e < 3; e++) {
-            edges.push_back(
-                {edgeKey(triangles[t].corners[e], triangles[t].corners[(e + 1) % 3]), (int)t, e});
+            uint64_t key = edgeKey(triangles[t].corners[e], triangles[t].corners[(e + 1) % 3]);
+            edges[t * 3 + e] = (key & ~placeMask) | (t * 3 + e);
         }
     }
-    std::sort(edges.begin(), edges.end(), [](const EdgeEntry& a, const EdgeEntry& b) {
-        return a.key != b.key
-                   ? a.key < b.key
-                   : (a.triangle != b.triangle ? a.triangle < b.triangle : a.edge < b.edge);
-    });
+    std::sort(edges.begin(), edges.end());
+    // Where each edge stands in the sorted list: its sharers are the entries
+    // around it with the same key.
+    std::vector<uint32_t> sortedAt(count);
+    for (size_t i = 0; i < count; i++) {
+        sortedAt[edges[i] & placeMask] = (uint32_t)i;
+    }
 
     std::vector<char> used(triangles.size(), 0);
     std::vector<Quad> quads;
@@ -193,24 +203,30 @@ std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
         for (int e = 0; e < 3; e++) {
             const float* from = t1.corners[e];
             const float* to = t1.corners[(e + 1) % 3];
-            uint64_t key = edgeKey(to, from);
-            auto first = std::lower_bound(
-                edges.begin(), edges.end(), key,
-                [](const EdgeEntry& entry, uint64_t value) { return entry.key < value; });
-            for (auto it = first; it != edges.end() && it->key == key; ++it) {
-                const Triangle& t2 = triangles[it->triangle];
-                if (used[it->triangle] || t2.look != t1.look ||
-                    !samePoint(t2.corners[it->edge], to) ||
-                    !samePoint(t2.corners[(it->edge + 1) % 3], from) ||
-                    !continues(t1, e, t2, it->edge, textured)) {
+            size_t at = sortedAt[t * 3 + e];
+            uint64_t key = edges[at] & ~placeMask;
+            size_t first = at;
+            while (first > 0 && (edges[first - 1] & ~placeMask) == key) {
+                first--;
+            }
+            for (size_t i = first; i < count && (edges[i] & ~placeMask) == key; i++) {
+                size_t other = (size_t)(edges[i] & placeMask) / 3;
+                int otherEdge = (int)((edges[i] & placeMask) % 3);
+                if (other == t) {
                     continue;
                 }
-                Quad quad = pairQuad(t1, e, t2, it->edge);
+                const Triangle& t2 = triangles[other];
+                if (used[other] || t2.look != t1.look || !samePoint(t2.corners[otherEdge], to) ||
+                    !samePoint(t2.corners[(otherEdge + 1) % 3], from) ||
+                    !continues(t1, e, t2, otherEdge, textured)) {
+                    continue;
+                }
+                Quad quad = pairQuad(t1, e, t2, otherEdge);
                 double shape = quadShape(quad);
                 if (shape > best) {
                     best = shape;
                     bestQuad = quad;
-                    bestTriangle = it->triangle;
+                    bestTriangle = (int)other;
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "tools/import/import.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,24 @@ bool finish(FILE* file, const char* path) {
         fprintf(stderr, "cannot write %s: %s\n", path, strerror(error));
     }
     return !failed;
+}
+
+void appendFloat(std::string* text, float value) {
+    char digits[32];
+    std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value + 0.0f);
+    text->append(digits, result.ptr);
+}
+
+// A keyword (or none) and three numbers, as one line.
+void appendLine(std::string* text, const char* keyword, const float* values) {
+    *text += keyword;
+    for (int i = 0; i < 3; i++) {
+        if (i > 0) {
+            *text += ' ';
+        }
+        appendFloat(text, values[i]);
+    }
+    *text += '\n';
 }
 
 bool isBlack(const float* colour) {
@@ -80,8 +99,6 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
         fprintf(stderr, "cannot write %s: %s\n", path, strerror(errno));
         return false;
     }
-    static char buffer[1 << 16];
-    setvbuf(file, buffer, _IOFBF, sizeof buffer);
     // The name goes into a comment; a line end in it would end the comment.
     std::string name = modelPath;
     for (char& c : name) {
@@ -99,30 +116,40 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
         fprintf(file, "map_info/textures/%s\n", texture.c_str());
     }
     fprintf(file, "NUM SURFACES = %d\n", (int)quads.size());
+    // The surfaces are most of the file: numbers are formatted by hand into
+    // one buffer, each float in the shortest form that reads back exactly,
+    // so the map holds the very corners that the merge found flat and
+    // convex.
+    std::string text;
+    text.reserve(1 << 17);
     for (size_t q = 0; q < quads.size(); q++) {
         const Quad& quad = quads[q];
         int image = q < set.quadImage.size() ? set.quadImage[q] : -1;
         if (image >= 0) {
-            fprintf(file, "TEXTURE = %d\n", image);
+            text += "TEXTURE = ";
+            text += std::to_string(image);
+            text += '\n';
         } else {
             const Look& look = looks[quad.look];
-            fprintf(file, "COLOR = %.6g %.6g %.6g\n", look.color[0], look.color[1], look.color[2]);
+            appendLine(&text, "COLOR = ", look.color);
             if (!isBlack(look.specular)) {
-                fprintf(file, "SPECULAR = %.6g %.6g %.6g\n", look.specular[0], look.specular[1],
-                        look.specular[2]);
+                appendLine(&text, "SPECULAR = ", look.specular);
             }
             if (!isBlack(look.emission)) {
-                fprintf(file, "EMISSION = %.6g %.6g %.6g\n", look.emission[0], look.emission[1],
-                        look.emission[2]);
+                appendLine(&text, "EMISSION = ", look.emission);
             }
-            fprintf(file, "SHININESS = %.6g\n", look.shininess);
+            text += "SHININESS = ";
+            appendFloat(&text, look.shininess);
+            text += '\n';
         }
         for (int c = 0; c < 4; c++) {
-            // Nine digits bring every float back exactly, so the map holds
-            // the very corners that the merge found flat and convex.
-            fprintf(file, "%.9g %.9g %.9g\n", quad.corners[c][0], quad.corners[c][1],
-                    quad.corners[c][2]);
+            appendLine(&text, "", quad.corners[c]);
+        }
+        if (text.size() > (1 << 16)) {
+            fwrite(text.data(), 1, text.size(), file);
+            text.clear();
         }
     }
+    fwrite(text.data(), 1, text.size(), file);
     return finish(file, path);
 }
