@@ -96,6 +96,30 @@ echo "refused $refused broken files" >&2
     fail "quiet import failed"
 grep -q $'\r' "$work/quiet.err" && fail "a progress bar went to a file"
 
+# On a terminal a long import draws its bar on the standard error stream and
+# wipes it before the summary. A wall of 200,000 textured triangles takes
+# long enough here; a faster machine that draws no bar passes too.
+if command -v script >/dev/null; then
+    awk 'BEGIN {
+        print "mtllib wall.mtl"; print "usemtl tiles"; n = 316
+        for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %g %g 0\nvt %d %d\n", i / 2, j / 2, i, j
+        for (j = 0; j < n; j++) for (i = 0; i < n; i++) {
+            a = j * (n + 1) + i + 1; b = a + 1; c = b + n + 1; d = a + n + 1
+            printf "f %d/%d %d/%d %d/%d\nf %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, a, a, c, c, d, d
+        } }' >"$work/wall.obj"
+    printf 'newmtl tiles\nKd 1 1 1\nmap_Kd tile.png\n' >"$work/wall.mtl"
+    convert -size 64x64 gradient:red-blue "$work/tile.png"
+    script -qfec "'$importer' '$work/wall.obj' '$work/houses/wall'" /dev/null >"$work/pty.txt" </dev/null ||
+        fail "import on a terminal failed [$(cat "$work/pty.txt")]"
+    if grep -aq '\] *[0-9]*%' "$work/pty.txt"; then
+        grep -aq $'\r \{40,\}\r[^\r]*wall.obj: 199712 triangles read' "$work/pty.txt" ||
+            fail "the bar is not wiped before the summary [$(tail -c 300 "$work/pty.txt")]"
+        echo "a terminal saw the progress bar" >&2
+    fi
+    grep -aq '99856 textured surfaces share 1 baked images' "$work/pty.txt" ||
+        fail "a tiled wall does not share one image [$(tail -c 300 "$work/pty.txt")]"
+fi
+
 if command -v mandoc >/dev/null; then
     man="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/man/roomwalk-import.1"
     mandoc -T lint "$man" >"$work/lint" 2>&1 || fail "mandoc -T lint: $(cat "$work/lint")"
