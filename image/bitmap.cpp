@@ -40,16 +40,36 @@ static void skipBytes(FILE* file, int count) {
     }
 }
 
+// Reads and drops the bytes between the end of the 40-byte information
+// header and the rows: the rest of a longer header (108 bytes for V4, 124
+// for V5, which ImageMagick and GIMP write by default) and any colour table.
+// False when the file ends first. An offset of 54 or less points into the
+// headers themselves; those files are read from 54, as they always were.
+static bool skipToPixels(FILE* file, uint32_t dataOffset) {
+    uint8_t scratch[4096];
+    uint64_t left = dataOffset > 54 ? dataOffset - 54 : 0;
+    while (left > 0) {
+        size_t chunk = left < sizeof scratch ? (size_t)left : sizeof scratch;
+        if (fread(scratch, 1, chunk, file) != chunk) {
+            return false;
+        }
+        left -= chunk;
+    }
+    return !streamFailed(file);
+}
+
 // The 54 bytes of the two headers; true when they describe an image we read.
 // Both signature bytes are read before either is compared, so that a file
 // shorter than the header always fails here and never later.
-static bool readHeader(FILE* file, int32_t* width, int32_t* height) {
+static bool readHeader(FILE* file, int32_t* width, int32_t* height, uint32_t* dataOffset) {
     int first = fgetc(file);
     int second = fgetc(file);
     if (first != 'B' || second != 'M') {
         return false;
     }
-    skipBytes(file, 16);
+    skipBytes(file, 8);
+    *dataOffset = (uint32_t)readInt32LE(file);
+    skipBytes(file, 4);
     *width = readInt32LE(file);
     *height = readInt32LE(file);
     skipBytes(file, 2);
@@ -101,7 +121,8 @@ bool Bitmap::load(const char* fileName) {
 
     int32_t fileWidth = 0;
     int32_t fileHeight = 0;
-    if (!readHeader(file, &fileWidth, &fileHeight)) {
+    uint32_t dataOffset = 0;
+    if (!readHeader(file, &fileWidth, &fileHeight, &dataOffset)) {
         fprintf(stderr, "Not a valid 24-bit bitmap file: %s.\n", fileName);
         fclose(file);
         status = BadFormat;
@@ -125,7 +146,7 @@ bool Bitmap::load(const char* fileName) {
         return false;
     }
 
-    if (!readRows(file, data, width, height, rowSize())) {
+    if (!skipToPixels(file, dataOffset) || !readRows(file, data, width, height, rowSize())) {
         fprintf(stderr, "Premature end of file: %s.\n", fileName);
         fclose(file);
         clear();

@@ -1,7 +1,8 @@
-#include "image/bitmap.h"
 #include "bmp_fixture.h"
+#include "image/bitmap.h"
 #include "test_support.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -55,10 +56,36 @@ struct GoodCase {
     Bytes pixels; // the whole buffer
 };
 
+// A file whose rows start after gap (the rest of a longer information
+// header, a colour table) at the offset its header gives.
+std::string withGap(BmpHeader header, const Bytes& gap, const Bytes& rows) {
+    header.dataOffset = (uint32_t)(54 + gap.size());
+    Bytes body = gap;
+    body.insert(body.end(), rows.begin(), rows.end());
+    return bmpFile(header, body);
+}
+
+BmpHeader withInfoSize(BmpHeader header, uint32_t infoSize) {
+    header.infoSize = infoSize;
+    return header;
+}
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(BitmapTest, ReadsImagesAsRedGreenBlueRowsInFileOrder) {
-    BmpHeader colourTable = sized(1, 1);
-    colourTable.dataOffset = 58;
-    colourTable.infoSize = 44;
+    // 2 x 2: two pixels and two pad bytes per row, every byte different.
+    const Bytes rows2x2 = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
+    const Bytes pixels2x2 = {3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0};
+    BmpHeader colourTable = sized(2, 2);
+    colourTable.coloursUsed = 2;
+    const Bytes twoColours = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};
+    BmpHeader offsetInHeader = sized(2, 2);
+    offsetInHeader.dataOffset = 26;
+    BmpHeader offsetZero = sized(2, 2);
+    offsetZero.dataOffset = 0;
     const GoodCase cases[] = {
         {"1x1, blue 10 green 20 red 30",
          bmpFile(sized(1, 1), {10, 20, 30, 0xEE}),
@@ -70,11 +97,7 @@ TEST(BitmapTest, ReadsImagesAsRedGreenBlueRowsInFileOrder) {
          1,
          2,
          {3, 2, 1, 0, 6, 5, 4, 0}},
-        {"width 2, two pad bytes",
-         bmpFile(sized(2, 2), {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE}),
-         2,
-         2,
-         {3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0}},
+        {"width 2, two pad bytes", bmpFile(sized(2, 2), rows2x2), 2, 2, pixels2x2},
         {"width 3, three pad bytes",
          bmpFile(sized(3, 1), {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE}),
          3,
@@ -95,11 +118,18 @@ TEST(BitmapTest, ReadsImagesAsRedGreenBlueRowsInFileOrder) {
          1,
          1,
          {30, 20, 10, 0}},
-        {"data offset 58 still read from 54",
-         bmpFile(colourTable, {1, 2, 3, 4, 10, 20, 30, 0}),
-         1,
-         1,
-         {3, 2, 1, 0}},
+        {"V4 header (108 bytes), rows at 122",
+         withGap(withInfoSize(sized(2, 2), 108), infoHeaderTail(108), rows2x2), 2, 2, pixels2x2},
+        {"V5 header (124 bytes), rows at 138",
+         withGap(withInfoSize(sized(2, 2), 124), infoHeaderTail(124), rows2x2), 2, 2, pixels2x2},
+        {"colour table of two entries, rows at 62", withGap(colourTable, twoColours, rows2x2), 2, 2,
+         pixels2x2},
+        {"V5 header and a colour table, rows at 146",
+         withGap(withInfoSize(colourTable, 124), concat(infoHeaderTail(124), twoColours), rows2x2),
+         2, 2, pixels2x2},
+        {"offset 26, inside the headers: read from 54", bmpFile(offsetInHeader, rows2x2), 2, 2,
+         pixels2x2},
+        {"offset 0: read from 54", bmpFile(offsetZero, rows2x2), 2, 2, pixels2x2},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +146,114 @@ TEST(BitmapTest, ReadsImagesAsRedGreenBlueRowsInFileOrder) {
         EXPECT_EQ(bitmap.rowSize() * c.height, (int32_t)c.pixels.size());
         ASSERT_NE(bitmap.getData(), nullptr);
         EXPECT_EQ(Bytes(bitmap.getData(), bitmap.getData() + c.pixels.size()), c.pixels);
+    }
+}
+
+// A picture of 5 x 3 pixels (odd rows, so the rows are padded), every
+// byte different; grey when asked, since ImageMagick writes grey pictures
+// with another header.
+struct Picture {
+    int32_t width = 5, height = 3;
+    bool grey = false;
+    uint8_t channel(int32_t x, int32_t y, int c) const {
+        if (grey) {
+            c = 0;
+        }
+        return (uint8_t)(x * 50 + y * 80 + c * 20 + 1);
+    }
+    // PPM rows run from the top of the picture down.
+    std::string ppm() const {
+        std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        for (int32_t y = 0; y < height; y++) {
+            for (int32_t x = 0; x < width; x++) {
+                for (int c = 0; c < 3; c++) {
+                    out += (char)channel(x, y, c);
+                }
+            }
+        }
+        return out;
+    }
+    // The reader's buffer: the bottom row first, padded with zeros.
+    Bytes buffer() const {
+        int32_t rowSize = (3 * width + 3) & ~3;
+        Bytes out((size_t)rowSize * height, 0);
+        for (int32_t r = 0; r < height; r++) {
+            for (int32_t x = 0; x < width; x++) {
+                for (int c = 0; c < 3; c++) {
+                    out[(size_t)r * rowSize + 3 * x + c] = channel(x, height - 1 - r, c);
+                }
+            }
+        }
+        return out;
+    }
+};
+
+uint32_t fieldAt(const std::string& file, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; i--) {
+        value = value << 8 | (uint8_t)file.at(at + i);
+    }
+    return value;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::string out;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return out;
+    }
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        out.append(chunk, got);
+    }
+    fclose(file);
+    return out;
+}
+
+// Files as a user makes them, with the real ImageMagick: its plain default
+// (a V5 header, rows at 138), grey pictures (V4, rows at 122), BMP3 (the
+// 40-byte header) and the command the map checker recommends for files with
+// an alpha channel.
+TEST(BitmapTest, ReadsWhatImageMagickWrites) {
+    struct Case {
+        const char* name;
+        bool grey;
+        const char* source; // the picture is written as in.ppm; in.png is made from it
+        const char* arguments;
+        uint32_t infoSize;
+    };
+    const Case cases[] = {
+        {"convert in.ppm out.bmp", false, "in.ppm", "", 124},
+        {"convert in.ppm BMP3:out.bmp", false, "in.ppm", "BMP3:", 40},
+        {"grey: convert in.ppm -colorspace gray out.bmp", true, "in.ppm", "-colorspace gray ", 108},
+        {"grey: convert in.ppm BMP3:out.bmp", true, "in.ppm", "BMP3:", 40},
+        {"PNG with alpha, flattened to 24 bits", false, "in.png",
+         "-alpha off -type TrueColor BMP3:", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        picture.grey = c.grey;
+        std::string ppm = writeTempFile("convert/in.ppm", picture.ppm());
+        std::string folder = tempDir() + "/convert";
+        std::string command = "cd '" + folder +
+                              "' && rm -f out.bmp && convert in.ppm -alpha on in.png && convert " +
+                              c.source + " " + c.arguments + "out.bmp";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string path = folder + "/out.bmp";
+        std::string file = readWholeFile(path);
+        ASSERT_GE(file.size(), 54u);
+        EXPECT_EQ(fieldAt(file, 14), c.infoSize);
+        EXPECT_EQ(fieldAt(file, 10), 14 + c.infoSize);
+        testing::internal::CaptureStderr();
+        Bitmap bitmap(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_NE(bitmap.getData(), nullptr);
+        EXPECT_EQ(bitmap.getWidth(), picture.width);
+        EXPECT_EQ(bitmap.getHeight(), picture.height);
+        Bytes expected = picture.buffer();
+        EXPECT_EQ(Bytes(bitmap.getData(), bitmap.getData() + expected.size()), expected);
     }
 }
 
@@ -173,6 +311,13 @@ std::string formatMessage(const char* format, const std::string& path) {
 TEST(BitmapTest, RefusesBadFilesWithOneMessageAndEmptiesTheImage) {
     const Bytes onePixel = {10, 20, 30, 0};
     const std::string header = bmpFile(sized(1, 1));
+    BmpHeader pastTheEnd = sized(1, 1);
+    pastTheEnd.dataOffset = 59;
+    BmpHeader lastOffset = sized(1, 1);
+    lastOffset.dataOffset = UINT32_MAX;
+    BmpHeader v5 = withInfoSize(sized(1, 1), 124);
+    v5.dataOffset = 138;
+    const Bytes v5Tail = infoHeaderTail(124);
     const BadCase cases[] = {
         {"missing file", std::nullopt, "Unable to open file: %s\n", OpenFailed},
         {"signature BN", bmpFile(withSignature("BN"), onePixel), notValid, BadFormat},
@@ -199,6 +344,13 @@ TEST(BitmapTest, RefusesBadFilesWithOneMessageAndEmptiesTheImage) {
          Truncated},
         {"second row missing", bmpFile(sized(2, 2), Bytes(8, 1)), premature, Truncated},
         {"cut in a pixel", bmpFile(sized(2, 2), Bytes(13, 1)), premature, Truncated},
+        {"V5 header, file ends before its offset",
+         bmpFile(v5, Bytes(v5Tail.begin(), v5Tail.begin() + 40)), premature, Truncated},
+        {"offset past the end, rows at 54", bmpFile(pastTheEnd, onePixel), premature, Truncated},
+        {"offset 2^32 - 1", bmpFile(lastOffset, onePixel), premature, Truncated},
+        {"V4 header, last row cut",
+         withGap(withInfoSize(sized(1, 2), 108), infoHeaderTail(108), Bytes(7, 1)), premature,
+         Truncated},
         // Allocates 7.5 GB but touches only what the file holds.
         {"50000 x 50000 claimed, 6 bytes held", bmpFile(sized(50000, 50000), Bytes(6, 1)),
          premature, Truncated},

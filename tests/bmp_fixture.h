@@ -15,6 +15,8 @@ struct BmpHeader {
     int16_t bitCount = 24;
     uint32_t dataOffset = 54;
     uint32_t infoSize = 40;
+    uint32_t coloursUsed = 0;
+    uint32_t compression = 0;
 };
 
 inline void putLE(std::string& out, uint32_t value, int size) {
@@ -41,12 +43,41 @@ inline std::string bmpFile(const BmpHeader& header, const Bytes& body = {}) {
     putLE(out, (uint32_t)header.height, 4);
     putLE(out, 1, 2); // planes
     putLE(out, (uint32_t)(uint16_t)header.bitCount, 2);
-    putLE(out, 0, 4);    // compression
+    putLE(out, header.compression, 4);
     putLE(out, 0, 4);    // image size
     putLE(out, 2835, 4); // resolution, 72 dpi
     putLE(out, 2835, 4);
-    putLE(out, 0, 4); // colours used
+    putLE(out, header.coloursUsed, 4);
     putLE(out, 0, 4); // important colours
     out.append(body.begin(), body.end());
     return out;
+}
+
+// What a V4 (108-byte) or V5 (124-byte) information header holds after its
+// first 40 bytes, as ImageMagick and GIMP write it for a 24-bit image: the
+// colour masks, the sRGB colour space tag, its end points and gammas, and in
+// V5 the rendering intent and an empty profile. None of it is zero where
+// the writers put values, so rows read from the wrong place show.
+inline Bytes infoHeaderTail(uint32_t infoSize) {
+    std::string out;
+    putLE(out, 0x00FF0000, 4); // red, green, blue, alpha masks
+    putLE(out, 0x0000FF00, 4);
+    putLE(out, 0x000000FF, 4);
+    putLE(out, 0xFF000000, 4);
+    putLE(out, 0x73524742, 4); // "BGRs"
+    const uint32_t endPoints[9] = {0x28F5C28F, 0x147AE147, 0x01EB851E, 0x13333333, 0x26666666,
+                                   0x0A3D70A3, 0x0A3D70A3, 0x03D70A3D, 0x3C28F5C2};
+    for (uint32_t value : endPoints) {
+        putLE(out, value, 4); // 2.30 fixed point, x y z of red, green, blue
+    }
+    putLE(out, 0x00023333, 4); // gammas, 16.16
+    putLE(out, 0x00023333, 4);
+    putLE(out, 0x00023333, 4);
+    if (infoSize >= 124) {
+        putLE(out, 4, 4); // intent: pictures
+        putLE(out, 0, 4); // profile data, profile size, reserved
+        putLE(out, 0, 4);
+        putLE(out, 0, 4);
+    }
+    return Bytes(out.begin(), out.end());
 }

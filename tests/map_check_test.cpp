@@ -1,5 +1,6 @@
-#include "tools/mapcheck/map_check.h"
+#include "bmp_fixture.h"
 #include "test_support.h"
+#include "tools/mapcheck/map_check.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -168,6 +169,106 @@ TEST(MapCheck, TexturesAreReadWithTheBmpReader) {
                                              "\nNUM SURFACES = 1\nTEXTURE = 0\n" + square);
     run = runCheck({path});
     EXPECT_EQ(run.status, 0);
+}
+
+// %s in a case's text stands for the texture's path.
+std::string withPath(const std::string& text, const std::string& path) {
+    std::string out = text;
+    for (size_t at = out.find("%s"); at != std::string::npos; at = out.find("%s", at)) {
+        out.replace(at, 2, path);
+        at += path.size();
+    }
+    return out;
+}
+
+BmpHeader header2x2(int16_t bitCount, int32_t height = 2) {
+    BmpHeader header = sized(2, height);
+    header.bitCount = bitCount;
+    return header;
+}
+
+TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
+    const Bytes rows(16, 0x7f); // two rows of two pixels, padded
+    const std::string rewrite =
+        "; rewrite it with: convert %s -alpha off -type TrueColor BMP3:%s\n";
+    const std::string notValid = "Not a valid 24-bit bitmap file: %s.\n";
+    BmpHeader topDown32 = header2x2(32, -2);
+    BmpHeader rle8 = header2x2(8);
+    rle8.compression = 1;
+    BmpHeader bitfields = header2x2(24);
+    bitfields.compression = 3;
+    BmpHeader jpeg = header2x2(24);
+    jpeg.compression = 4;
+    BmpHeader offsetZero = header2x2(24);
+    offsetZero.dataOffset = 0;
+    BmpHeader offset14 = header2x2(24);
+    offset14.dataOffset = 14;
+    BmpHeader v5 = header2x2(24);
+    v5.infoSize = 124;
+    v5.dataOffset = 138;
+    Bytes v5Body = infoHeaderTail(124);
+    v5Body.insert(v5Body.end(), rows.begin(), rows.end());
+    struct Case {
+        const char* name;
+        std::string bmp;
+        std::string err; // before the summary line
+        int status, warnings, errors;
+    };
+    const Case cases[] = {
+        {"32 bits per pixel", bmpFile(header2x2(32), Bytes(16, 1)),
+         notValid + "%s: note: 32 bits per pixel; the programs read 24-bit files only" + rewrite, 2,
+         0, 1},
+        {"8 bits, RLE8", bmpFile(rle8, Bytes(16, 1)),
+         notValid + "%s: note: 8 bits per pixel; the programs read 24-bit files only" + rewrite, 2,
+         0, 1},
+        {"top-down", bmpFile(header2x2(24, -2), rows),
+         notValid +
+             "%s: note: the rows run top-down (negative height); the programs read bottom-up "
+             "files only" +
+             rewrite,
+         2, 0, 1},
+        {"top-down and 32 bits", bmpFile(topDown32, Bytes(16, 1)),
+         notValid + "%s: note: 32 bits per pixel; the programs read 24-bit files only" + rewrite +
+             "%s: note: the rows run top-down (negative height); the programs read bottom-up "
+             "files only" +
+             rewrite,
+         2, 0, 1},
+        {"24 bits, BITFIELDS, read as raw", bmpFile(bitfields, rows),
+         "%s: warning: compression 3 (BITFIELDS); the programs take the bytes as raw pixels" +
+             rewrite,
+         1, 1, 0},
+        {"24 bits, JPEG, shorter than raw rows", bmpFile(jpeg, Bytes(5, 1)),
+         "Premature end of file: %s.\n%s: note: compression 4 (JPEG); the programs take the "
+         "bytes as raw pixels" +
+             rewrite,
+         2, 0, 1},
+        {"offset 0", bmpFile(offsetZero, rows),
+         "%s: warning: the pixel data offset 0 lies inside the 54-byte headers; the programs "
+         "read the rows from byte 54" +
+             rewrite,
+         1, 1, 0},
+        {"offset 14", bmpFile(offset14, rows),
+         "%s: warning: the pixel data offset 14 lies inside the 54-byte headers; the programs "
+         "read the rows from byte 54" +
+             rewrite,
+         1, 1, 0},
+        {"V5 header, rows at 138", bmpFile(v5, v5Body), "", 0, 0, 0},
+        {"offset 54", bmpFile(header2x2(24), rows), "", 0, 0, 0},
+        {"not a BMP at all", "P6\n2 2\n255\n" + std::string(12, '\x7f'), notValid, 2, 0, 1},
+        {"cut in the header", bmpFile(header2x2(32)).substr(0, 40), notValid, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string texture = writeTempFile("textures/explained.bmp", c.bmp);
+        std::string path =
+            writeTempFile("explained.txt", "0 -1.7 0 0 0\nNUM TEXTURES = 1\n" + texture +
+                                               "\nNUM SURFACES = 1\n" + "TEXTURE = 0\n" + square);
+        CheckRun run = runCheck({path});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, withPath(c.err, texture) + path +
+                               ": 1 surfaces, 1 textures: " + std::to_string(c.warnings) +
+                               " warnings, " + std::to_string(c.errors) + " errors\n");
+    }
 }
 
 TEST(MapCheck, ListPrintsTheListingOnTheStandardOutput) {

@@ -437,6 +437,27 @@ TEST_F(SurfacesTest, TextureReadsUprightAndUnmirrored) {
     EXPECT_TRUE(near(pixel(48, 16), times(green, grey))) << "bottom right";
 }
 
+// GL leaves the split of a quad into triangles to the driver, and texture
+// coordinates are interpolated across each triangle. Mesa splits along the
+// diagonal from corner 0 to corner 2; roomwalk-export writes the same two
+// triangles, and this pins that choice. On a trapezoid the two diagonals
+// give a point different texture coordinates: here s = 0.625 with Mesa's
+// split, 0.375 with the other, so one shows the right column of the
+// picture and the other the left.
+TEST_F(SurfacesTest, QuadsAreSplitAlongTheDiagonalFromCornerZeroToCornerTwo) {
+    const Vec3 red = {1, 0, 0}, green = {0, 1, 0}, blue = {0, 0, 1}, white = {1, 1, 1};
+    GLuint ids[1] = {makeTexture(red, green, blue, white)};
+    textureIds = ids;
+    map.numTextures = 1;
+    Surface trapezoid = textured(facingQuad(-0.4f, -0.4f, 0.4f, 0.4f), 0);
+    trapezoid.vertices[2][0] = 0.0f; // the bottom edge half as long
+    surfaces = {trapezoid};
+    draw();
+    // Map point (-0.15, -0.2), t = 0.25: the bottom row of the picture.
+    Vec3 grey = litFacingViewer(texturedGrey);
+    EXPECT_TRUE(near(pixel(22, 19), times(green, grey)));
+}
+
 struct MissingImageCase {
     const char* name;
     bool haveIds;

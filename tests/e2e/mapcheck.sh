@@ -41,5 +41,24 @@ if [ -n "${DISPLAY:-}" ]; then
         cmp -s - "$work/program.err" || fail "roomwalk-windowed printed [$(cat "$work/program.err")]"
 fi
 
+# Textures made with the real ImageMagick. Its plain output (a V5 header) is
+# clean; a picture with an alpha channel becomes 32 bits per pixel, which the
+# checker explains with a command, and that command's output is clean.
+tex="$work/tex"
+mkdir -p "$tex/map_info"
+printf '0 -1.7 0 0 0\nNUM TEXTURES = 1\nmap_info/wall.bmp\nNUM SURFACES = 1\nTEXTURE = 0\n0 1 0\n0 0 0\n1 0 0\n1 1 0\n' \
+    >"$tex/map_info/house.txt"
+convert -size 8x8 gradient:red-blue "$tex/opaque.png"
+convert "$tex/opaque.png" "$tex/map_info/wall.bmp"
+check "$tex" 0
+convert -size 8x8 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel "$tex/clear.png"
+convert "$tex/clear.png" "$tex/map_info/wall.bmp"
+check "$tex" 2
+note="$(grep -F 'map_info/wall.bmp: note: 32 bits per pixel' "$work/err" || true)"
+[ -n "$note" ] || fail "32-bit texture: [$(cat "$work/err")]"
+command="${note#*rewrite it with: }"
+(cd "$tex" && eval "$command") || fail "the suggested command failed: $command"
+check "$tex" 0
+
 [ "$failures" -eq 0 ] || exit 1
 echo "mapcheck: all checks passed"

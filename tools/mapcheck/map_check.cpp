@@ -1,7 +1,5 @@
 #include "tools/mapcheck/map_check.h"
 
-#include "image/bitmap.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -26,10 +24,11 @@ const char* const helpText =
     "  --help   print this text\n"
     "\n"
     "Errors, exit status 2: the map cannot be read (the reader's own message\n"
-    "and line number), or a texture file fails the BMP reader (its message).\n"
+    "and line number), or a texture file fails the BMP reader (its message,\n"
+    "then a note when the cause is a bit count other than 24 or top-down rows).\n"
     "\n"
-    "Warnings, exit status 1 when there is no error. Each names the surface,\n"
-    "counted from 0, and the line of the file where its block starts:\n"
+    "Warnings, exit status 1 when there is no error. Each names the texture\n"
+    "file, or the surface (counted from 0) and the line where its block starts:\n"
     "  - a TEXTURE index outside the texture list\n"
     "  - a zero normal: corners 0, 1 and 3 coincide or lie on one line, so\n"
     "    the surface is lit as if edge-on\n"
@@ -37,6 +36,8 @@ const char* const helpText =
     "  - a SHININESS outside 0 to 128, which GL refuses\n"
     "  - a colour or a coordinate that is not a finite number (nan, inf, or\n"
     "    too large for a float, such as 1e39); the start line too\n"
+    "  - a compressed texture file: its bytes are drawn as raw pixels\n"
+    "  - a texture file whose pixel-data offset is below 54: read from 54\n"
     "\n"
     "Exit status 0 when the map is clean. Diagnostics go to the standard\n"
     "error stream.\n";
@@ -189,17 +190,6 @@ int checkSurface(const char* path, const SurfaceBlock& block, int index, const S
     return warnings;
 }
 
-int checkTextures(const Map* map) {
-    int failed = 0;
-    for (int i = 0; i < map->numTextures; i++) {
-        Bitmap bitmap(textureName(map, i));
-        if (!bitmap.getData()) {
-            failed++;
-        }
-    }
-    return failed;
-}
-
 int runMapCheck(int argc, char** argv) {
     const char* path = defaultMapPath;
     bool list = false, pathGiven = false;
@@ -236,7 +226,8 @@ int runMapCheck(int argc, char** argv) {
         fflush(stdout);
     }
 
-    int errors = checkTextures(map);
+    int warnings = 0;
+    int errors = checkTextures(map, &warnings);
     int startLine = 0;
     SurfaceBlock* blocks = nullptr;
     int64_t blockBytes = (int64_t)map->numSurfaces * (int64_t)sizeof(SurfaceBlock);
@@ -247,7 +238,6 @@ int runMapCheck(int argc, char** argv) {
         fprintf(stderr, "%s: no memory to check %d surfaces\n", path, map->numSurfaces);
         return 2;
     }
-    int warnings = 0;
     if (!findBlocks(path, map, &startLine, blocks)) {
         fprintf(stderr, "%s: the map changed while it was being checked\n", path);
         delete[] blocks;

@@ -4,6 +4,8 @@
 
 #include "map/map.h"
 
+#include <cstdint>
+
 // Where a surface block starts in the file, and whether it is a TEXTURE
 // block (a TEXTURE line may carry -1, which the record cannot tell from a
 // coloured surface).
@@ -24,9 +26,26 @@ bool findBlocks(const char* path, const Map* map, int* startLine, SurfaceBlock* 
 int checkStart(const char* path, int line, const Map* map);
 int checkSurface(const char* path, const SurfaceBlock& block, int index, const Surface& surface,
                  int numTextures);
-// Loads every texture with the BMP reader, which reports each failure;
-// returns the number that failed.
-int checkTextures(const Map* map);
+// The header fields of a BMP file that the reader does not test, or tests
+// without saying which failed.
+struct BmpFacts {
+    uint32_t dataOffset;
+    int32_t height;
+    int16_t bitCount;
+    uint32_t compression;
+};
+
+// False when the file holds no whole 54-byte header that starts with BM.
+bool readBmpFacts(const char* name, BmpFacts* facts);
+
+// Explains what in a texture file the reader refused (loaded false: notes
+// after the reader's own message) or takes literally (loaded true:
+// warnings, added to *warnings). Returns the lines printed.
+int explainTexture(const char* name, bool loaded, int* warnings);
+
+// Loads every texture with the BMP reader, which reports each failure, and
+// explains each; returns the number that failed to load.
+int checkTextures(const Map* map, int* warnings);
 
 // The whole program: 0 clean, 1 warnings only, 2 errors.
 int runMapCheck(int argc, char** argv);

@@ -1,0 +1,5 @@
+#include "tools/export/export_house.h"
+
+int main(int argc, char** argv) {
+    return runExport(argc, argv);
+}
