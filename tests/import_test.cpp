@@ -320,10 +320,10 @@ std::vector<BakeCase> bakeCases() {
     const float trapezoid2[3][2] = {{0, 0}, {0.5f, 0.25f}, {0.25f, 0.25f}};
     return {
         {"the whole image once", square(whole), Wrap::Repeat, Wrap::Repeat, 8, 8},
-        {"tiled three by two", square(tiled), Wrap::Repeat, Wrap::Repeat, 16, 32},
+        {"tiled three by two", square(tiled), Wrap::Repeat, Wrap::Repeat, 32, 16},
         {"a quarter turn", square(quarterTurn), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"turned by 30 degrees", square(turned), Wrap::Repeat, Wrap::Repeat, 8, 8},
-        {"one cell of an atlas", square(atlas), Wrap::Repeat, Wrap::Repeat, 2, 4},
+        {"one cell of an atlas", square(atlas), Wrap::Repeat, Wrap::Repeat, 4, 2},
         {"clamped beyond the edges", square(beyond), Wrap::Clamp, Wrap::Clamp, 16, 16},
         {"mirrored beyond the edges", square(beyond), Wrap::Mirror, Wrap::Mirror, 16, 16},
         {"mirrored one way, clamped the other", square(beyond), Wrap::Mirror, Wrap::Clamp, 16, 16},
@@ -333,8 +333,8 @@ std::vector<BakeCase> bakeCases() {
          {triangle(e, f, g, 1, trapezoid1), triangle(e, g, h, 1, trapezoid2)},
          Wrap::Repeat,
          Wrap::Repeat,
-         4,
-         8},
+         8,
+         4},
     };
 }
 

@@ -66,6 +66,8 @@ bool sameUv(const float* a, const float* b) {
 
 // The quad made of two triangles, with the shared edge from corner 0 to
 // corner 2: GL's split of the quad then draws exactly the two triangles.
+// (Paired textured triangles continue one mapping, so they may start
+// elsewhere: see upright.)
 Quad pairQuad(const Triangle& t1, int e1, const Triangle& t2, int e2) {
     int i = e1, j = (e1 + 1) % 3, k = (e1 + 2) % 3; // t1: k, i, j counter-clockwise
     int m = (e2 + 2) % 3;                           // t2: m, j, i
@@ -143,6 +145,24 @@ bool continues(const Triangle& t1, int e1, const Triangle& t2, int e2, bool text
         }
     }
     return true;
+}
+
+// The pair's one mapping draws the same whichever corner the quad starts
+// at, so it starts at the corner showing the image's top left: a face that
+// shows a whole image once bakes to that image the right way up.
+Quad upright(const Quad& quad) {
+    int first = 0;
+    for (int c = 1; c < 4; c++) {
+        if (quad.uv[c][0] - quad.uv[c][1] < quad.uv[first][0] - quad.uv[first][1]) {
+            first = c;
+        }
+    }
+    Quad turned = quad;
+    for (int c = 0; c < 4; c++) {
+        memcpy(turned.corners[c], quad.corners[(first + c) % 4], sizeof turned.corners[c]);
+        memcpy(turned.uv[c], quad.uv[(first + c) % 4], sizeof turned.uv[c]);
+    }
+    return turned;
 }
 
 Quad singleQuad(const Triangle& t) {
@@ -232,7 +252,7 @@ std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
         }
         if (bestTriangle >= 0) {
             used[bestTriangle] = 1;
-            quads.push_back(bestQuad);
+            quads.push_back(textured ? upright(bestQuad) : bestQuad);
         } else {
             quads.push_back(singleQuad(t1));
         }
