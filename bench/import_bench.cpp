@@ -115,21 +115,31 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The peak resident memory of one whole import, run in a child process so
-// that nothing else of the benchmark counts.
+// The peak resident memory of one whole import by the real program. GNU
+// time runs it: a process forked from this one would count this one's
+// memory as its own, one forked from the small time process does not.
 double peakResidentMb(const std::string& model, const std::string& out) {
+    std::string report = benchFolder() + "/peak.txt";
     pid_t pid = fork();
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
-        std::string m = model, o = out, force = "--force", program = "roomwalk-import";
-        char* argv[] = {&program[0], &force[0], &m[0], &o[0], nullptr};
-        _exit(runImport(4, argv));
+        execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), ROOMWALK_IMPORT,
+              "--force", model.c_str(), out.c_str(), (char*)nullptr);
+        _exit(127);
     }
     int status = 0;
-    struct rusage usage = {};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss / 1024.0;
+    waitpid(pid, &status, 0);
+    FILE* file = fopen(report.c_str(), "r");
+    long kilobytes = -1024;
+    if (!file || fscanf(file, "%ld", &kilobytes) != 1 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        kilobytes = -1024; // no /usr/bin/time, or the import failed
+    }
+    if (file) {
+        fclose(file);
+    }
+    return kilobytes / 1024.0;
 }
 
 // The whole import, stage by stage as runImport does them, into a folder

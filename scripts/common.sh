@@ -7,7 +7,7 @@ say() { printf '== %s\n' "$*" >&2; }
 # Debian packages the build, the programs and the tests need.
 neededPackages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
     libgl1-mesa-dri libx11-dev libassimp-dev libstb-dev libgtest-dev libbenchmark-dev xvfb xdotool
-    x11-utils xauth imagemagick valgrind assimp-testmodels mandoc)
+    x11-utils xauth imagemagick valgrind assimp-testmodels mandoc time)
 
 installMissing() {
     local missing=() package

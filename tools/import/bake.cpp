@@ -187,6 +187,7 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, 
 bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
              const std::string& folder, BakeSet* set, void (*progress)(double fraction)) {
     std::unordered_map<Hash128, int, HashOfHash> known;
+    std::unordered_map<std::string, int> sameInputs;
     set->quadImage.assign(quads.size(), -1);
     for (size_t q = 0; q < quads.size(); q++) {
         if (progress && q % 256 == 0) {
@@ -197,16 +198,32 @@ bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
             continue;
         }
         const Image& image = model.images[look.image];
+        set->bakedFaces++;
+        // A bake depends on nothing but these: a face that repeats another's
+        // image, wrap modes and coordinates (moved near the origin, as the
+        // bake moves them) shares its bake without making it again. That
+        // is every tile of a regularly tiled wall.
+        Quad moved = nearOrigin(quads[q], look.wrapU, look.wrapV);
+        std::string inputs((const char*)&look.image, sizeof look.image);
+        inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
+        inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
+        inputs.append((const char*)moved.uv, sizeof moved.uv);
+        inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
+        auto same = sameInputs.find(inputs);
+        if (same != sameInputs.end()) {
+            set->quadImage[q] = same->second;
+            continue;
+        }
         Baked baked;
         if (!bakeQuad(quads[q], image, look.wrapU, look.wrapV, maxSide, &baked)) {
             fprintf(stderr, "no memory for a %d x %d baked image\n", baked.width, baked.height);
             return false;
         }
-        set->bakedFaces++;
         Hash128 hash = hashBaked(baked);
         auto found = known.find(hash);
         if (found != known.end()) {
             set->quadImage[q] = found->second;
+            sameInputs[inputs] = found->second;
             continue;
         }
         int index = (int)set->names.size();
@@ -217,6 +234,7 @@ bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
         }
         set->names.push_back(name);
         known[hash] = index;
+        sameInputs[inputs] = index;
         set->quadImage[q] = index;
     }
     return true;
