@@ -124,8 +124,8 @@ double peakResidentMb(const std::string& model, const std::string& out) {
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
-        execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), ROOMWALK_IMPORT,
-              "--force", model.c_str(), out.c_str(), (char*)nullptr);
+        execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), ROOMWALK_IMPORT, "--force",
+              model.c_str(), out.c_str(), (char*)nullptr);
         _exit(127);
     }
     int status = 0;

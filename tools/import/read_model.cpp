@@ -638,6 +638,12 @@ static bool readWith(const char* path, const uint8_t* bytes, size_t size, const 
                                                         : MaterialInfo());
     }
     reader.materialLook.assign(reader.materials.size(), -1);
+    // Room for every face once, so the list is not copied as it grows.
+    size_t faces = 0;
+    for (unsigned i = 0; i < scene->mNumMeshes; i++) {
+        faces += scene->mMeshes[i] ? scene->mMeshes[i]->mNumFaces : 0;
+    }
+    model->triangles.reserve(faces);
     if (!readNodes(&reader)) {
         return false;
     }

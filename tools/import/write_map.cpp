@@ -48,6 +48,31 @@ void appendLine(std::string* text, const char* keyword, const float* values) {
     *text += '\n';
 }
 
+// A corner line as last formatted. Neighbouring surfaces share corners, so
+// a small table by the corner's bits saves most of the formatting.
+struct CornerText {
+    float xyz[3];
+    bool used;
+    uint8_t length;
+    char text[52];
+};
+
+void appendCorner(std::string* text, std::vector<CornerText>* table, const float* xyz) {
+    uint32_t bits[3];
+    memcpy(bits, xyz, sizeof bits);
+    uint32_t hash = (bits[0] * 0x9e3779b1u) ^ (bits[1] * 0x85ebca77u) ^ (bits[2] * 0xc2b2ae3du);
+    CornerText& slot = (*table)[(hash ^ (hash >> 15)) & (table->size() - 1)];
+    if (!slot.used || memcmp(slot.xyz, xyz, sizeof slot.xyz) != 0) {
+        std::string line;
+        appendLine(&line, "", xyz);
+        slot.used = true;
+        memcpy(slot.xyz, xyz, sizeof slot.xyz);
+        slot.length = (uint8_t)line.size(); // three floats of at most 15 characters
+        memcpy(slot.text, line.data(), line.size());
+    }
+    text->append(slot.text, slot.length);
+}
+
 bool isBlack(const float* colour) {
     return colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f;
 }
@@ -122,6 +147,7 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
     // convex.
     std::string text;
     text.reserve(1 << 17);
+    std::vector<CornerText> corners(1 << 14);
     for (size_t q = 0; q < quads.size(); q++) {
         const Quad& quad = quads[q];
         int image = q < set.quadImage.size() ? set.quadImage[q] : -1;
@@ -143,7 +169,7 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
             text += '\n';
         }
         for (int c = 0; c < 4; c++) {
-            appendLine(&text, "", quad.corners[c]);
+            appendCorner(&text, &corners, quad.corners[c]);
         }
         if (text.size() > (1 << 16)) {
             fwrite(text.data(), 1, text.size(), file);
