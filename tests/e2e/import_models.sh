@@ -120,6 +120,32 @@ if command -v script >/dev/null; then
         fail "a tiled wall does not share one image [$(tail -c 300 "$work/pty.txt")]"
 fi
 
+# Stopped while it writes (SIGTERM: a job in the background ignores Ctrl-C):
+# the half-written house goes, and the process ends by the signal. Should the import finish before the signal
+# lands, the house must be whole instead; either way nothing else is left.
+if [ -f "$work/wall.obj" ]; then
+    mkdir -p "$work/stopped"
+    "$importer" "$work/wall.obj" "$work/stopped/house" >/dev/null 2>"$work/stopped.err" &
+    importPid=$!
+    for _ in $(seq 3000); do
+        compgen -G "$work/stopped/.house.import-*" >/dev/null && break
+        kill -0 "$importPid" 2>/dev/null || break
+        sleep 0.01
+    done
+    kill -TERM "$importPid" 2>/dev/null || true
+    code=0
+    wait "$importPid" || code=$?
+    left="$(ls -A "$work/stopped")"
+    if [ "$code" -eq 143 ]; then
+        [ -z "$left" ] || fail "a stopped import left $left"
+        grep -qx 'roomwalk-import: stopped; nothing written' "$work/stopped.err" ||
+            fail "stopped: [$(cat "$work/stopped.err")]"
+    else
+        [ "$code" -eq 0 ] && [ "$left" = house ] && [ -s "$work/stopped/house/map_info/house.txt" ] ||
+            fail "an import that outran the signal: status $code, left $left"
+    fi
+fi
+
 if command -v mandoc >/dev/null; then
     man="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/man/roomwalk-import.1"
     mandoc -T lint "$man" >"$work/lint" 2>&1 || fail "mandoc -T lint: $(cat "$work/lint")"

@@ -185,13 +185,13 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, 
 }
 
 bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
-             const std::string& folder, BakeSet* set, void (*progress)(double fraction)) {
+             const std::string& folder, BakeSet* set, bool (*progress)(double fraction)) {
     std::unordered_map<Hash128, int, HashOfHash> known;
     std::unordered_map<std::string, int> sameInputs;
     set->quadImage.assign(quads.size(), -1);
     for (size_t q = 0; q < quads.size(); q++) {
-        if (progress && q % 256 == 0) {
-            progress((double)q / quads.size());
+        if (progress && q % 256 == 0 && !progress((double)q / quads.size())) {
+            return false;
         }
         const Look& look = model.looks[quads[q].look];
         if (look.image < 0) {

@@ -87,8 +87,9 @@ bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHi
                          const ImportOptions& options, Model* model);
 // Where --start puts the eye, from model units to the map's.
 StartPose startFromOptions(const ImportOptions& options);
-// Called with the share of Assimp's read done, from 0 to 1.
-void setReadProgress(void (*report)(double fraction));
+// Called with the share of Assimp's read done, from 0 to 1; returning false
+// cancels the read.
+void setReadProgress(bool (*report)(double fraction));
 // Reads an image from a file, or from bytes held in the model when size > 0.
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
                  Image* image);
@@ -136,13 +137,15 @@ bool bakeQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, int 
 
 // Every textured quad's bake, identical ones shared. Each new image is
 // written into the folder as soon as it is made, so only one is held.
+// Returns false on a failure (with a message) or when progress, called now
+// and then, returns false.
 struct BakeSet {
     std::vector<int> quadImage;     // per quad: index into names, -1 for a coloured one
     std::vector<std::string> names; // per image: its file name in the folder
     int64_t bakedFaces = 0;
 };
 bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
-             const std::string& folder, BakeSet* set, void (*progress)(double fraction));
+             const std::string& folder, BakeSet* set, bool (*progress)(double fraction));
 
 // Start pose: outside the model's bounds, in front of it (towards +z), the
 // eye 1.7 above its lowest point, looking at its middle.

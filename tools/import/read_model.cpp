@@ -63,14 +63,12 @@ DamageStream* damageStream() {
 
 class ReadProgress : public Assimp::ProgressHandler {
   public:
-    explicit ReadProgress(void (*report)(double)) : report(report) {}
+    explicit ReadProgress(bool (*report)(double)) : report(report) {}
+    // False cancels the read.
     bool Update(float percentage) override {
-        if (report && percentage >= 0.0f) {
-            report(percentage);
-        }
-        return true;
+        return !report || report(percentage < 0.0f ? 0.0 : percentage);
     }
-    void (*report)(double);
+    bool (*report)(double);
 };
 
 struct Matrix {
@@ -469,7 +467,7 @@ bool readNodes(Reader* reader) {
     return true;
 }
 
-void (*readProgress)(double) = nullptr;
+bool (*readProgress)(double) = nullptr;
 
 // Only plain files: a model that names a pipe or a device would hang the
 // import or read without end.
@@ -488,7 +486,7 @@ bool noFaces(const char* path) {
 
 } // namespace
 
-void setReadProgress(void (*report)(double)) {
+void setReadProgress(bool (*report)(double)) {
     readProgress = report;
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ftw.h>
@@ -56,19 +57,28 @@ struct Progress {
 
 Progress progress;
 
-void report(double fraction) {
-    if (!progress.terminal) {
-        return;
+// Set by SIGINT, SIGTERM and SIGHUP: the import stops at the next report,
+// removes what it wrote and ends by the same signal.
+volatile sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+// Draws the bar; false once the import is to stop.
+bool report(double fraction) {
+    if (stopSignal || !progress.terminal) {
+        return !stopSignal;
     }
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.started).count();
     if (elapsed < 0.5) {
-        return;
+        return true;
     }
     fraction = fraction < 0.0 ? 0.0 : (fraction > 1.0 ? 1.0 : fraction);
     int percent = (int)(100.0 * (progress.from + (progress.to - progress.from) * fraction));
     if (percent == progress.lastPercent) {
-        return;
+        return true;
     }
     progress.lastPercent = percent;
     progress.shown = true;
@@ -80,6 +90,7 @@ void report(double fraction) {
     bar[width] = '\0';
     fprintf(stderr, "\r%-8s [%s] %3d%%", progress.stage, bar, percent);
     fflush(stderr);
+    return true;
 }
 
 void beginStage(const char* stage, double from, double to) {
@@ -247,6 +258,66 @@ StartPose defaultStart(const std::vector<Quad>& quads) {
     return pose;
 }
 
+// Everything after the command line; 0 done, 2 on an error or a stop.
+static int importStages(const char* modelPath, const ImportOptions& options,
+                        const std::string& target) {
+    progress = Progress();
+    progress.terminal = isatty(2) != 0;
+    progress.started = std::chrono::steady_clock::now();
+    beginStage("reading", 0.0, 0.4);
+    setReadProgress(report);
+    Model model;
+    bool read = readModel(modelPath, options, &model);
+    setReadProgress(nullptr);
+    if (!read || stopSignal) {
+        clearProgress();
+        return 2;
+    }
+    beginStage("merging", 0.4, 0.5);
+    std::vector<Quad> quads = mergeTriangles(model.triangles, model.looks);
+
+    std::string folder = parentOf(target) + "/." + baseOf(target) + ".import-XXXXXX";
+    std::vector<char> pattern(folder.begin(), folder.end());
+    pattern.push_back('\0');
+    if (!mkdtemp(pattern.data())) {
+        clearProgress();
+        fprintf(stderr, "%s: cannot create a folder beside %s: %s\n", programName, target.c_str(),
+                strerror(errno));
+        return 2;
+    }
+    folder = pattern.data();
+    BakeSet set;
+    // Once renamed into place the house is whole: a stop comes too late.
+    bool written = writeHouse(modelPath, options, model, folder, quads, &set) && !stopSignal &&
+                   moveIntoPlace(folder, target);
+    clearProgress();
+    if (!written) {
+        removeTree(folder);
+        return 2;
+    }
+
+    printNotes(modelPath, model.counts);
+    const ImportCounts& counts = model.counts;
+    int64_t faces = (int64_t)model.triangles.size();
+    printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n", modelPath,
+           (long long)counts.triangles, (long long)quads.size(),
+           (long long)(faces - (int64_t)quads.size()));
+    if (counts.backCopies > 0) {
+        printf("  %lld faces of double-sided materials got a back surface\n",
+               (long long)counts.backCopies);
+    }
+    if (set.bakedFaces > 0) {
+        printf("  %lld textured surfaces share %d baked images\n", (long long)set.bakedFaces,
+               (int)set.names.size());
+    }
+    if (counts.zeroArea + counts.notFinite > 0) {
+        printf("  dropped: %lld faces with no area, %lld with coordinates that are not numbers\n",
+               (long long)counts.zeroArea, (long long)counts.notFinite);
+    }
+    printf("Walk it:  cd %s && roomwalk-windowed\n", target.c_str());
+    return 0;
+}
+
 int runImport(int argc, char** argv) {
     ImportOptions options;
     const char* operands[2] = {nullptr, nullptr};
@@ -312,58 +383,28 @@ int runImport(int argc, char** argv) {
         return 2;
     }
 
-    progress = Progress();
-    progress.terminal = isatty(2) != 0;
-    progress.started = std::chrono::steady_clock::now();
-    beginStage("reading", 0.0, 0.4);
-    setReadProgress(report);
-    Model model;
-    bool read = readModel(modelPath, options, &model);
-    setReadProgress(nullptr);
-    if (!read) {
-        clearProgress();
-        return 2;
+    // A stop asked for by a signal is taken at the next progress report:
+    // what was written is removed, and the process ends by that signal.
+    const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction stop = {}, previous[3];
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stopSignal = 0;
+    for (int i = 0; i < 3; i++) {
+        sigaction(stopSignals[i], nullptr, &previous[i]);
+        // A signal ignored from the start (Ctrl-C for a job in the
+        // background) stays ignored.
+        if (previous[i].sa_handler != SIG_IGN) {
+            sigaction(stopSignals[i], &stop, nullptr);
+        }
     }
-    beginStage("merging", 0.4, 0.5);
-    std::vector<Quad> quads = mergeTriangles(model.triangles, model.looks);
-
-    std::string folder = parentOf(target) + "/." + baseOf(target) + ".import-XXXXXX";
-    std::vector<char> pattern(folder.begin(), folder.end());
-    pattern.push_back('\0');
-    if (!mkdtemp(pattern.data())) {
-        clearProgress();
-        fprintf(stderr, "%s: cannot create a folder beside %s: %s\n", programName, target.c_str(),
-                strerror(errno));
-        return 2;
+    int status = importStages(modelPath, options, target);
+    for (int i = 0; i < 3; i++) {
+        sigaction(stopSignals[i], &previous[i], nullptr);
     }
-    folder = pattern.data();
-    BakeSet set;
-    bool written =
-        writeHouse(modelPath, options, model, folder, quads, &set) && moveIntoPlace(folder, target);
-    clearProgress();
-    if (!written) {
-        removeTree(folder);
-        return 2;
+    if (stopSignal) {
+        fprintf(stderr, "%s: stopped; nothing written\n", programName);
+        raise(stopSignal);
     }
-
-    printNotes(modelPath, model.counts);
-    const ImportCounts& counts = model.counts;
-    int64_t faces = (int64_t)model.triangles.size();
-    printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n", modelPath,
-           (long long)counts.triangles, (long long)quads.size(),
-           (long long)(faces - (int64_t)quads.size()));
-    if (counts.backCopies > 0) {
-        printf("  %lld faces of double-sided materials got a back surface\n",
-               (long long)counts.backCopies);
-    }
-    if (set.bakedFaces > 0) {
-        printf("  %lld textured surfaces share %d baked images\n", (long long)set.bakedFaces,
-               (int)set.names.size());
-    }
-    if (counts.zeroArea + counts.notFinite > 0) {
-        printf("  dropped: %lld faces with no area, %lld with coordinates that are not numbers\n",
-               (long long)counts.zeroArea, (long long)counts.notFinite);
-    }
-    printf("Walk it:  cd %s && roomwalk-windowed\n", target.c_str());
-    return 0;
+    return status;
 }
