@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# roomwalk-import on files nobody here wrote: Debian's assimp-testmodels. A
+# handful of them (OBJ with MTL and images, glTF 2.0 text, binary and
+# embedded, Collada) import into houses that the map checker passes clean
+# and that roomwalk-windowed shows; every file made to be broken is refused
+# by name with exit status 2 and nothing left behind.
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+build="$(dirname "$(realpath "$1")")"
+windowed="$(realpath "$2")"
+importer="$build/roomwalk-import"
+mapcheck="$build/roomwalk-mapcheck"
+models=/usr/share/assimp/models
+[ -d "$models" ] || { echo "import_models: $models missing (assimp-testmodels)" >&2; exit 1; }
+
+# walk FOLDER NAME: runs roomwalk-windowed there until its picture shows
+# something and two screenshots in a row agree, then checks that it is
+# neither black nor one colour. Waits on the picture, never on the clock,
+# with a time-out only a broken program reaches.
+walk() {
+    local folder="$1" name="$2" pid window previous="" shot="$work/$2.png" i colours brightest
+    (cd "$folder" && exec "$windowed" 2>"$work/$name.err" >/dev/null) &
+    pid=$!
+    pids+=("$pid")
+    window="$(waitForWindow "$pid")" || { fail "$name: no window [$(cat "$work/$name.err")]"; return; }
+    for i in $(seq 300); do
+        import -window "$window" "$shot" 2>/dev/null || true
+        if [ -s "$shot" ]; then
+            read -r colours brightest < <(identify -format '%k %[fx:maxima]\n' "$shot")
+            local sum
+            sum="$(md5sum <"$shot")"
+            awk -v v="$brightest" 'BEGIN { exit !(v > 0) }' && [ "$sum" = "$previous" ] && break
+            previous="$sum"
+        fi
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ -n "${KEEP_SHOTS:-}" ] && cp "$shot" "$KEEP_SHOTS/$name.png"
+    awk -v v="${brightest:-0}" 'BEGIN { exit !(v > 0) }' || { fail "$name: the picture is black"; return; }
+    [ "${colours:-1}" -gt 1 ] || fail "$name: the picture is one colour"
+}
+
+# import_ok NAME MODEL [OPTIONS...]: imports, checks the map, walks it.
+import_ok() {
+    local name="$1" model="$2" out="$work/houses/$1"
+    shift 2
+    mkdir -p "$work/houses"
+    if ! "$importer" "$@" "$model" "$out" >"$work/$name.out" 2>"$work/$name.import.err"; then
+        fail "$name: import failed [$(cat "$work/$name.import.err")]"
+        return
+    fi
+    grep -q "^Walk it:  cd $out && roomwalk-windowed$" "$work/$name.out" ||
+        fail "$name: no walking instructions [$(cat "$work/$name.out")]"
+    (cd "$out" && "$mapcheck" 2>"$work/$name.check") ||
+        fail "$name: mapcheck [$(cat "$work/$name.check")]"
+    grep -q ': 0 warnings, 0 errors$' "$work/$name.check" || fail "$name: mapcheck [$(cat "$work/$name.check")]"
+    walk "$out" "$name"
+    echo "$name: $(head -n 1 "$work/$name.out" | sed 's/^[^:]*: //')" >&2
+}
+
+import_ok spider "$models/OBJ/spider.obj" --scale 0.02
+import_ok wuson "$models/OBJ/WusonOBJ.obj"
+import_ok box-gltf "$models/glTF2/BoxTextured-glTF/BoxTextured.gltf"
+import_ok box-glb "$models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"
+import_ok box-embedded "$models/glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf"
+import_ok duck "$models/Collada/duck.dae"
+import_ok camera "$models/glTF2/cameras/Cameras.gltf"
+# The duck carries a camera and a light: the walk starts at the camera and
+# the light is left out with a note.
+grep -q 'note: 1 lights left out' "$work/duck.import.err" || fail "duck: no note on its light"
+grep -qx -- '-1 -1 -6 0 0' "$work/houses/camera/map_info/house.txt" ||
+    fail "camera: the start line is not the file's camera"
+
+# Every file made to be broken: Assimp's invalid folder and glTF 2.0's
+# broken samples (out-of-range indices, cut vertex arrays, a missing buffer,
+# wrong types, nodes that are their own parents).
+mkdir -p "$work/refused"
+refused=0
+while IFS= read -r model; do
+    out="$work/refused/house"
+    code=0
+    "$importer" "$model" "$out" >"$work/refused.out" 2>"$work/refused.err" || code=$?
+    refused=$((refused + 1))
+    [ "$code" -eq 2 ] || fail "$model: exit status $code, expected 2 [$(cat "$work/refused.err")]"
+    grep -q "^$model: " "$work/refused.err" || fail "$model: the message does not name it [$(cat "$work/refused.err")]"
+    [ -z "$(ls -A "$work/refused")" ] || fail "$model: left $(ls -A "$work/refused")"
+    rm -rf "${work:?}/refused/"* "$work/refused/".[!.]* 2>/dev/null || true
+done < <(find "$models/invalid" "$models/glTF2/IncorrectVertexArrays" "$models/glTF2/IndexOutOfRange" \
+    "$models/glTF2/MissingBin" "$models/glTF2/SchemaFailures" "$models/glTF2/wrongTypes" \
+    "$models/glTF2/RecursiveNodes" -type f ! -name '*.bin' ! -name '*.png' | sort)
+echo "refused $refused broken files" >&2
+[ "$refused" -ge 20 ] || fail "only $refused broken files found"
+
+# Written for a person, not a terminal: no progress bar in a pipe or a file.
+"$importer" "$models/Collada/duck.dae" "$work/houses/quiet" >/dev/null 2>"$work/quiet.err" ||
+    fail "quiet import failed"
+grep -q $'\r' "$work/quiet.err" && fail "a progress bar went to a file"
+
+# On a terminal a long import draws its bar on the standard error stream and
+# wipes it before the summary. A wall of 200,000 textured triangles takes
+# long enough here; a faster machine that draws no bar passes too.
+if command -v script >/dev/null; then
+    awk 'BEGIN {
+        print "mtllib wall.mtl"; print "usemtl tiles"; n = 316
+        for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %g %g 0\nvt %d %d\n", i / 2, j / 2, i, j
+        for (j = 0; j < n; j++) for (i = 0; i < n; i++) {
+            a = j * (n + 1) + i + 1; b = a + 1; c = b + n + 1; d = a + n + 1
+            printf "f %d/%d %d/%d %d/%d\nf %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, a, a, c, c, d, d
+        } }' >"$work/wall.obj"
+    printf 'newmtl tiles\nKd 1 1 1\nmap_Kd tile.png\n' >"$work/wall.mtl"
+    convert -size 64x64 gradient:red-blue "$work/tile.png"
+    script -qfec "'$importer' '$work/wall.obj' '$work/houses/wall'" /dev/null >"$work/pty.txt" </dev/null ||
+        fail "import on a terminal failed [$(cat "$work/pty.txt")]"
+    if grep -aq '\] *[0-9]*%' "$work/pty.txt"; then
+        grep -aq $'\r \{40,\}\r[^\r]*wall.obj: 199712 triangles read' "$work/pty.txt" ||
+            fail "the bar is not wiped before the summary [$(tail -c 300 "$work/pty.txt")]"
+        echo "a terminal saw the progress bar" >&2
+    fi
+    grep -aq '99856 textured surfaces share 1 baked images' "$work/pty.txt" ||
+        fail "a tiled wall does not share one image [$(tail -c 300 "$work/pty.txt")]"
+fi
+
+# Stopped while it writes (SIGTERM: a job in the background ignores Ctrl-C):
+# the half-written house goes, and the process ends by the signal. Should the import finish before the signal
+# lands, the house must be whole instead; either way nothing else is left.
+if [ -f "$work/wall.obj" ]; then
+    mkdir -p "$work/stopped"
+    "$importer" "$work/wall.obj" "$work/stopped/house" >/dev/null 2>"$work/stopped.err" &
+    importPid=$!
+    for _ in $(seq 3000); do
+        compgen -G "$work/stopped/.house.import-*" >/dev/null && break
+        kill -0 "$importPid" 2>/dev/null || break
+        sleep 0.01
+    done
+    kill -TERM "$importPid" 2>/dev/null || true
+    code=0
+    wait "$importPid" || code=$?
+    left="$(ls -A "$work/stopped")"
+    if [ "$code" -eq 143 ]; then
+        [ -z "$left" ] || fail "a stopped import left $left"
+        grep -qx 'roomwalk-import: stopped; nothing written' "$work/stopped.err" ||
+            fail "stopped: [$(cat "$work/stopped.err")]"
+    else
+        [ "$code" -eq 0 ] && [ "$left" = house ] && [ -s "$work/stopped/house/map_info/house.txt" ] ||
+            fail "an import that outran the signal: status $code, left $left"
+    fi
+fi
+
+if command -v mandoc >/dev/null; then
+    man="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/man/roomwalk-import.1"
+    mandoc -T lint "$man" >"$work/lint" 2>&1 || fail "mandoc -T lint: $(cat "$work/lint")"
+fi
+finish import_models

@@ -1,0 +1,709 @@
+// The importer judged by pixels: a scene written here as a model file is
+// imported, walked by the real roomwalk-windowed from a given pose, and its
+// window compared with the same scene drawn straight from the model's own
+// triangles, texture coordinates and images by a small GL renderer here.
+//
+// Both pictures are lit by the program's own rig (setupLights) with the
+// materials the map gives: the fixed grey for textured faces, colour / 4 as
+// ambient for coloured ones. Its lights are directional without a local
+// viewer, so the light on a flat face depends on its normal alone, which
+// the merge keeps: what is left to differ is the geometry, the mapping and
+// the colours, which is what the importer is responsible for.
+// GoogleTest before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include "app/state.h"
+#include "render/lights.h"
+#include "test_support.h"
+#include "tools/import/import.h"
+
+#include <GL/glu.h>
+#include <GL/glut.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stb_image_write.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int viewWidth = 400, viewHeight = 320;
+// Per channel, in 8-bit steps. Nearest sampling of a bake that has its own
+// texel grid may show a neighbouring source texel along texel edges; the
+// test images change by at most 8 steps from one texel to the next, so one
+// texel off stays well inside, while a wrong mapping is off by far more.
+const int tolerance = 20;
+
+const int glRepeat = 10497, glClampToEdge = 33071, glMirroredRepeat = 33648;
+
+struct SceneImage {
+    std::string name;
+    int width, height;
+    std::vector<uint8_t> rgb; // top row first
+};
+
+struct SceneMaterial {
+    int image = -1;
+    int wrapS = glRepeat, wrapT = glRepeat;
+    float diffuse[3] = {1, 1, 1};
+    float specular[3] = {0, 0, 0};
+    float emission[3] = {0, 0, 0};
+    float shininess = 0;
+    bool doubleSided = false;
+};
+
+struct SceneTriangle {
+    float p[3][3];
+    float uv[3][2];     // 0, 0 at the image's bottom left
+    float colour[3][3]; // vertex colours, where the material's primitive has them
+    int material;
+};
+
+struct Scene {
+    std::vector<SceneImage> images;
+    std::vector<SceneMaterial> materials;
+    std::vector<SceneTriangle> triangles;
+    std::vector<bool> vertexColours; // per material
+    float eye[3];
+    float pitch, yaw;
+};
+
+struct P3 {
+    float x, y, z;
+};
+struct P2 {
+    float u, v;
+};
+
+void addTriangle(Scene* scene, P3 a, P3 b, P3 c, P2 ta, P2 tb, P2 tc, int material,
+                 const float colours[3][3] = nullptr) {
+    SceneTriangle t = {};
+    const P3 p[3] = {a, b, c};
+    const P2 uv[3] = {ta, tb, tc};
+    for (int i = 0; i < 3; i++) {
+        t.p[i][0] = p[i].x, t.p[i][1] = p[i].y, t.p[i][2] = p[i].z;
+        t.uv[i][0] = uv[i].u, t.uv[i][1] = uv[i].v;
+        for (int k = 0; k < 3; k++) {
+            t.colour[i][k] = colours ? colours[i][k] : 1.0f;
+        }
+    }
+    t.material = material;
+    scene->triangles.push_back(t);
+}
+
+// A quad of two triangles, corners counter-clockwise from the front.
+void addQuad(Scene* scene, P3 a, P3 b, P3 c, P3 d, P2 ta, P2 tb, P2 tc, P2 td, int material) {
+    addTriangle(scene, a, b, c, ta, tb, tc, material);
+    addTriangle(scene, a, c, d, ta, tc, td, material);
+}
+
+// A wall rectangle in the plane z, facing +z, with the texture coordinates
+// of its four corners from the bottom left, counter-clockwise.
+void addWallQuad(Scene* scene, float x0, float y0, float x1, float y1, float z, const P2 uv[4],
+                 int material) {
+    addQuad(scene, {x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, uv[0], uv[1], uv[2], uv[3],
+            material);
+}
+
+// A periodic ramp up and down that is continuous across its period, with
+// its peak off the middle so that a mirrored mapping shows.
+uint8_t ramp(double x) {
+    double f = x - std::floor(x);
+    return (uint8_t)std::lround(255.0 * (f < 0.5 ? 2 * f : 2 - 2 * f));
+}
+
+SceneImage wavesImage() {
+    SceneImage image = {"waves.png", 64, 64, {}};
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 64; x++) {
+            image.rgb.push_back(ramp(x / 64.0 + 0.1));
+            image.rgb.push_back(ramp(y / 64.0 + 0.3));
+            image.rgb.push_back(ramp((x - y) / 64.0 + 0.2));
+        }
+    }
+    return image;
+}
+
+// Four cells of 32 x 32, each a gentle ramp of its own colour.
+SceneImage atlasImage() {
+    SceneImage image = {"atlas.png", 64, 64, {}};
+    const uint8_t base[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 64; x++) {
+            const uint8_t* cell = base[(y / 32) * 2 + x / 32];
+            image.rgb.push_back((uint8_t)(cell[0] / 2 + 4 * (x % 32)));
+            image.rgb.push_back((uint8_t)(cell[1] / 2 + 4 * (y % 32)));
+            image.rgb.push_back(cell[2]);
+        }
+    }
+    return image;
+}
+
+// Tiling, a turned mapping, atlas cells for a pair and a lone triangle,
+// mirrored and clamped edges, a floor seen in perspective, the back of a
+// double-sided face and vertex colours.
+Scene texturedScene() {
+    Scene s;
+    s.images = {wavesImage(), atlasImage()};
+    s.materials.resize(6);
+    s.vertexColours.assign(6, false);
+    s.materials[0].image = 0; // tiles
+    s.materials[1].image = 1; // atlas
+    s.materials[2].image = 0;
+    s.materials[2].wrapS = s.materials[2].wrapT = glMirroredRepeat;
+    s.materials[3].image = 0;
+    s.materials[3].wrapS = glClampToEdge;
+    s.materials[3].wrapT = glClampToEdge;
+    s.materials[4].image = 0;
+    s.materials[4].doubleSided = true;
+    s.vertexColours[5] = true;
+
+    const P2 tiled[4] = {{0, 0}, {3, 0}, {3, 2}, {0, 2}};
+    addWallQuad(&s, -2.0f, 1.4f, -0.2f, 2.4f, 0, tiled, 0);
+    P2 turned[4];
+    const P2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; i++) {
+        double x = (square[i].u - 0.5) * 1.5, y = (square[i].v - 0.5) * 1.5, r = M_PI / 6;
+        turned[i] = {(float)(0.5 + x * std::cos(r) - y * std::sin(r)),
+                     (float)(0.5 + x * std::sin(r) + y * std::cos(r))};
+    }
+    addWallQuad(&s, 0.2f, 1.4f, 2.0f, 2.4f, 0, turned, 0);
+    // Atlas cells, clear of their borders: 0, 0 at the bottom left is the
+    // image's lower half.
+    const P2 cell[4] = {{0.55f, 0.05f}, {0.95f, 0.05f}, {0.95f, 0.45f}, {0.55f, 0.45f}};
+    addWallQuad(&s, -2.0f, 0.2f, -0.9f, 1.2f, 0, cell, 1);
+    addTriangle(&s, {-0.8f, 0.2f, 0}, {0.1f, 0.3f, 0}, {-0.5f, 1.2f, 0}, {0.05f, 0.55f},
+                {0.45f, 0.6f}, {0.2f, 0.95f}, 1);
+    const P2 beyond[4] = {{-1, -1}, {2, -1}, {2, 2}, {-1, 2}};
+    addWallQuad(&s, 0.3f, 0.2f, 1.1f, 1.2f, 0, beyond, 2);
+    // The floor, clamped: its edges run out into stripes.
+    const P2 floorUv[4] = {{-0.25f, -0.25f}, {1.25f, -0.25f}, {1.25f, 1.25f}, {-0.25f, 1.25f}};
+    addQuad(&s, {-2, 0, 2.2f}, {2, 0, 2.2f}, {2, 0, -0.5f}, {-2, 0, -0.5f}, floorUv[0], floorUv[1],
+            floorUv[2], floorUv[3], 3);
+    // Facing away: only its back, which the map draws as a surface of its
+    // own, shows, with the picture mirrored as GL shows a back face.
+    addQuad(&s, {1.9f, 0.2f, -0.3f}, {1.2f, 0.2f, -0.3f}, {1.2f, 1.2f, -0.3f}, {1.9f, 1.2f, -0.3f},
+            square[0], square[1], square[2], square[3], 4);
+    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0.2f, 0.2f, 1}};
+    addTriangle(&s, {-0.1f, 1.5f, 0.1f}, {0.1f, 1.5f, 0.1f}, {0, 2.3f, 0.1f}, {0, 0}, {0, 0},
+                {0, 0}, 5, colours);
+    s.eye[0] = 0, s.eye[1] = 1.6f, s.eye[2] = 5.5f;
+    s.pitch = 8, s.yaw = 0;
+    return s;
+}
+
+// Colours with specular highlights, shininess and emission, on faces that
+// look in different directions.
+Scene colouredScene() {
+    Scene s;
+    s.materials.resize(5);
+    s.vertexColours.assign(5, false);
+    const float diffuse[5][3] = {{0.8f, 0.1f, 0.1f},
+                                 {0.1f, 0.7f, 0.2f},
+                                 {0.2f, 0.3f, 0.9f},
+                                 {0.9f, 0.9f, 0.8f},
+                                 {0.5f, 0.4f, 0.3f}};
+    for (int m = 0; m < 5; m++) {
+        memcpy(s.materials[m].diffuse, diffuse[m], sizeof diffuse[m]);
+    }
+    s.materials[1].specular[0] = s.materials[1].specular[1] = s.materials[1].specular[2] = 1.0f;
+    s.materials[1].shininess = 20;
+    s.materials[2].emission[0] = 0.1f, s.materials[2].emission[1] = 0.2f;
+    s.materials[2].emission[2] = 0.4f;
+    s.materials[3].specular[0] = s.materials[3].specular[1] = s.materials[3].specular[2] = 0.6f;
+    s.materials[3].shininess = 128;
+    const P2 none[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    addWallQuad(&s, -2.0f, 1.4f, -0.2f, 2.4f, 0, none, 0);
+    addWallQuad(&s, 0.2f, 1.4f, 2.0f, 2.4f, 0, none, 1);
+    addWallQuad(&s, -2.0f, 0.2f, -0.2f, 1.2f, 0, none, 2);
+    // Turned towards the lights of the rig, so that the highlight shows.
+    addQuad(&s, {0.2f, 0.2f, 0}, {2.0f, 0.2f, 0.6f}, {2.0f, 1.2f, 0.6f}, {0.2f, 1.2f, 0}, none[0],
+            none[1], none[2], none[3], 3);
+    addQuad(&s, {-2, 0, 2.2f}, {2, 0, 2.2f}, {2, 0, -0.5f}, {-2, 0, -0.5f}, none[0], none[1],
+            none[2], none[3], 4);
+    s.eye[0] = 0, s.eye[1] = 1.6f, s.eye[2] = 5.5f;
+    s.pitch = 8, s.yaw = 0;
+    return s;
+}
+
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = (uint8_t)bytes[i] << 16;
+        if (i + 1 < bytes.size()) {
+            n |= (uint8_t)bytes[i + 1] << 8;
+        }
+        if (i + 2 < bytes.size()) {
+            n |= (uint8_t)bytes[i + 2];
+        }
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+void appendBytes(std::string* out, const std::string& bytes) {
+    out->append(bytes);
+}
+
+std::string pngOf(const SceneImage& image) {
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            appendBytes((std::string*)context, std::string((const char*)data, (size_t)size));
+        },
+        &png, image.width, image.height, 3, image.rgb.data(), image.width * 3);
+    return png;
+}
+
+std::string floats(const float* values, int count) {
+    return std::string((const char*)values, sizeof(float) * (size_t)count);
+}
+
+// A glTF 2.0 file with its buffer inside; the images as files beside it, or
+// inside too. glTF counts texture rows from the top.
+std::string writeGltf(const Scene& scene, const std::string& folder, bool imagesInside) {
+    std::string buffer, views, accessors, meshes, materials;
+    int view = 0;
+    for (size_t m = 0; m < scene.materials.size(); m++) {
+        std::string positions, uvs, colours;
+        int count = 0;
+        for (const SceneTriangle& t : scene.triangles) {
+            if (t.material != (int)m) {
+                continue;
+            }
+            for (int i = 0; i < 3; i++) {
+                positions += floats(t.p[i], 3);
+                const float uv[2] = {t.uv[i][0], 1.0f - t.uv[i][1]};
+                uvs += floats(uv, 2);
+                const float rgba[4] = {t.colour[i][0], t.colour[i][1], t.colour[i][2], 1};
+                colours += floats(rgba, 4);
+                count++;
+            }
+        }
+        std::string attributes;
+        const std::pair<const char*, const std::string*> parts[3] = {
+            {"POSITION", &positions}, {"TEXCOORD_0", &uvs}, {"COLOR_0", &colours}};
+        for (int p = 0; p < 3; p++) {
+            if (p == 2 && !scene.vertexColours[m]) {
+                continue;
+            }
+            const char* type = p == 0 ? "VEC3" : (p == 1 ? "VEC2" : "VEC4");
+            char text[200];
+            snprintf(text, sizeof text, "%s{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu}",
+                     view ? "," : "", buffer.size(), parts[p].second->size());
+            views += text;
+            snprintf(text, sizeof text,
+                     "%s{\"bufferView\":%d,\"componentType\":5126,\"count\":%d,\"type\":\"%s\"}",
+                     view ? "," : "", view, count, type);
+            accessors += text;
+            snprintf(text, sizeof text, "%s\"%s\":%d", attributes.empty() ? "" : ",",
+                     parts[p].first, view);
+            attributes += text;
+            buffer += *parts[p].second;
+            view++;
+        }
+        char text[400];
+        snprintf(text, sizeof text, "%s{\"primitives\":[{\"attributes\":{%s},\"material\":%zu}]}",
+                 m ? "," : "", attributes.c_str(), m);
+        meshes += text;
+        const SceneMaterial& mat = scene.materials[m];
+        std::string texture;
+        if (mat.image >= 0) {
+            snprintf(text, sizeof text, "\"baseColorTexture\":{\"index\":%zu},", m);
+            texture = text;
+        }
+        snprintf(text, sizeof text,
+                 "%s{\"pbrMetallicRoughness\":{%s\"baseColorFactor\":[%g,%g,%g,1],"
+                 "\"metallicFactor\":0},\"emissiveFactor\":[%g,%g,%g],\"doubleSided\":%s}",
+                 m ? "," : "", texture.c_str(), mat.diffuse[0], mat.diffuse[1], mat.diffuse[2],
+                 mat.emission[0], mat.emission[1], mat.emission[2],
+                 mat.doubleSided ? "true" : "false");
+        materials += text;
+    }
+    std::string nodes, textures, samplers, images;
+    for (size_t m = 0; m < scene.materials.size(); m++) {
+        char text[200];
+        snprintf(text, sizeof text, "%s{\"mesh\":%zu}", m ? "," : "", m);
+        nodes += text;
+        const SceneMaterial& mat = scene.materials[m];
+        int image = mat.image < 0 ? 0 : mat.image;
+        snprintf(text, sizeof text, "%s{\"sampler\":%zu,\"source\":%d}", m ? "," : "", m, image);
+        textures += text;
+        snprintf(text, sizeof text,
+                 "%s{\"magFilter\":9728,\"minFilter\":9728,\"wrapS\":%d,\"wrapT\":%d}",
+                 m ? "," : "", mat.wrapS, mat.wrapT);
+        samplers += text;
+    }
+    for (size_t i = 0; i < scene.images.size(); i++) {
+        std::string png = pngOf(scene.images[i]);
+        std::string uri = scene.images[i].name;
+        if (imagesInside) {
+            uri = "data:image/png;base64," + base64(png);
+        } else {
+            writeTempFile(folder + "/" + scene.images[i].name, png);
+        }
+        images += (i ? ",{\"uri\":\"" : "{\"uri\":\"") + uri + "\"}";
+    }
+    std::string nodeList;
+    for (size_t m = 0; m < scene.materials.size(); m++) {
+        nodeList += (m ? "," : "") + std::to_string(m);
+    }
+    std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" +
+                       nodeList + "]}],\"nodes\":[" + nodes + "],\"meshes\":[" + meshes +
+                       "],\"materials\":[" + materials + "],\"accessors\":[" + accessors +
+                       "],\"bufferViews\":[" + views +
+                       "],\"buffers\":[{\"byteLength\":" + std::to_string(buffer.size()) +
+                       ",\"uri\":\"data:application/octet-stream;base64," + base64(buffer) + "\"}]";
+    if (!scene.images.empty()) {
+        json += ",\"textures\":[" + textures + "],\"samplers\":[" + samplers + "],\"images\":[" +
+                images + "]";
+    }
+    json += "}";
+    return writeTempFile(folder + "/scene.gltf", json);
+}
+
+// OBJ and its MTL, with the shared corners written once as OBJ files have
+// them.
+std::string writeObj(const Scene& scene, const std::string& folder) {
+    std::string mtl, obj = "mtllib scene.mtl\n";
+    for (size_t m = 0; m < scene.materials.size(); m++) {
+        const SceneMaterial& mat = scene.materials[m];
+        char text[400];
+        snprintf(text, sizeof text, "newmtl m%zu\nKd %g %g %g\nKs %g %g %g\nNs %g\nKe %g %g %g\n",
+                 m, mat.diffuse[0], mat.diffuse[1], mat.diffuse[2], mat.specular[0],
+                 mat.specular[1], mat.specular[2], mat.shininess, mat.emission[0], mat.emission[1],
+                 mat.emission[2]);
+        mtl += text;
+    }
+    int vertex = 0;
+    for (size_t m = 0; m < scene.materials.size(); m++) {
+        obj += "usemtl m" + std::to_string(m) + "\n";
+        for (const SceneTriangle& t : scene.triangles) {
+            if (t.material != (int)m) {
+                continue;
+            }
+            for (int i = 0; i < 3; i++) {
+                char text[100];
+                snprintf(text, sizeof text, "v %.9g %.9g %.9g\n", t.p[i][0], t.p[i][1], t.p[i][2]);
+                obj += text;
+            }
+            obj += "f " + std::to_string(vertex + 1) + " " + std::to_string(vertex + 2) + " " +
+                   std::to_string(vertex + 3) + "\n";
+            vertex += 3;
+        }
+    }
+    writeTempFile(folder + "/scene.mtl", mtl);
+    return writeTempFile(folder + "/scene.obj", obj);
+}
+
+struct Picture {
+    std::vector<uint8_t> rgb; // top row first
+    bool empty() const { return rgb.empty(); }
+};
+
+bool allBlack(const Picture& picture) {
+    for (uint8_t value : picture.rgb) {
+        if (value != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The reference: the scene's own triangles, coordinates and images, with
+// the program's projection, view and lights.
+Picture drawReference(const Scene& scene) {
+    ensureGlWindow(viewWidth, viewHeight);
+    resetState();
+    glViewport(0, 0, viewWidth, viewHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glCullFace(GL_BACK);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(35.0, (float)viewWidth / viewHeight, 0.5, 200.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glRotatef(scene.pitch, 1, 0, 0);
+    glRotatef(scene.yaw, 0, 1, 0);
+    glTranslatef(-scene.eye[0] * worldScale, -scene.eye[1] * worldScale,
+                 -scene.eye[2] * worldScale);
+    setupLights();
+
+    std::vector<GLuint> textures(scene.materials.size(), 0);
+    glGenTextures((GLsizei)textures.size(), textures.data());
+    for (size_t m = 0; m < scene.materials.size(); m++) {
+        const SceneMaterial& mat = scene.materials[m];
+        if (mat.image < 0) {
+            continue;
+        }
+        const SceneImage& image = scene.images[mat.image];
+        // GL's first row is t = 0, the bottom of the picture.
+        std::vector<uint8_t> rows;
+        for (int y = image.height - 1; y >= 0; y--) {
+            rows.insert(rows.end(), &image.rgb[y * image.width * 3],
+                        &image.rgb[(y + 1) * image.width * 3]);
+        }
+        glBindTexture(GL_TEXTURE_2D, textures[m]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, image.width, image.height, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, rows.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mat.wrapS);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mat.wrapT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    const GLfloat grey[4] = {0.2f, 0.2f, 0.2f, 1}, lightGrey[4] = {0.8f, 0.8f, 0.8f, 1};
+    const GLfloat black[4] = {0, 0, 0, 1};
+    for (const SceneTriangle& t : scene.triangles) {
+        const SceneMaterial& mat = scene.materials[t.material];
+        if (mat.doubleSided) {
+            glDisable(GL_CULL_FACE); // the back shows, lit from its side
+        } else {
+            glEnable(GL_CULL_FACE);
+        }
+        if (mat.image >= 0) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, textures[t.material]);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, lightGrey);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+        } else {
+            glDisable(GL_TEXTURE_2D);
+            GLfloat colour[4] = {mat.diffuse[0], mat.diffuse[1], mat.diffuse[2], 1};
+            if (scene.vertexColours[t.material]) {
+                for (int k = 0; k < 3; k++) {
+                    colour[k] = (t.colour[0][k] + t.colour[1][k] + t.colour[2][k]) / 3.0f;
+                }
+            }
+            const GLfloat ambient[4] = {colour[0] / 4, colour[1] / 4, colour[2] / 4, 1};
+            const GLfloat specular[4] = {mat.specular[0], mat.specular[1], mat.specular[2], 1};
+            const GLfloat emission[4] = {mat.emission[0], mat.emission[1], mat.emission[2], 1};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, mat.shininess);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+        }
+        float u[3], w[3];
+        for (int i = 0; i < 3; i++) {
+            u[i] = t.p[1][i] - t.p[0][i];
+            w[i] = t.p[2][i] - t.p[0][i];
+        }
+        glBegin(GL_TRIANGLES);
+        glNormal3f(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+        for (int i = 0; i < 3; i++) {
+            glTexCoord2f(t.uv[i][0], t.uv[i][1]);
+            glVertex3f(t.p[i][0] * worldScale, t.p[i][1] * worldScale, t.p[i][2] * worldScale);
+        }
+        glEnd();
+    }
+    glDisable(GL_TEXTURE_2D);
+    glFinish();
+    glDeleteTextures((GLsizei)textures.size(), textures.data());
+    Picture picture;
+    std::vector<uint8_t> rows((size_t)viewWidth * viewHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, viewWidth, viewHeight, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = viewHeight - 1; y >= 0; y--) {
+        picture.rgb.insert(picture.rgb.end(), &rows[(size_t)y * viewWidth * 3],
+                           &rows[(size_t)(y + 1) * viewWidth * 3]);
+    }
+    return picture;
+}
+
+Window findWindow(Display* display, Window under, const char* name) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; i++) {
+        char* title = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &title) && title && strcmp(title, name) == 0 &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            found = children[i];
+        }
+        if (title) {
+            XFree(title);
+        }
+        if (!found) {
+            found = findWindow(display, children[i], name);
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+Picture grab(Display* display, Window window) {
+    Picture picture;
+    XImage* image = XGetImage(display, window, 0, 0, viewWidth, viewHeight, AllPlanes, ZPixmap);
+    if (!image) {
+        return picture;
+    }
+    for (int y = 0; y < viewHeight; y++) {
+        for (int x = 0; x < viewWidth; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            picture.rgb.push_back((uint8_t)((pixel & image->red_mask) >> 16));
+            picture.rgb.push_back((uint8_t)((pixel & image->green_mask) >> 8));
+            picture.rgb.push_back((uint8_t)(pixel & image->blue_mask));
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+// Runs roomwalk-windowed in the folder and takes its picture once it shows
+// something and two grabs in a row agree. The time-out is one that only a
+// broken program reaches.
+Picture walk(const std::string& folder, std::string* why) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *why = "no display";
+        return {};
+    }
+    // On the anchor, so that the first frame's mouse look turns nothing.
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, 200, 160);
+    XSync(display, False);
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (chdir(folder.c_str()) == 0) {
+            freopen("/dev/null", "w", stderr);
+            execl(ROOMWALK_WINDOWED, ROOMWALK_WINDOWED, (char*)nullptr);
+        }
+        _exit(127);
+    }
+    Picture last, settled;
+    auto start = std::chrono::steady_clock::now();
+    Window window = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            *why = "roomwalk-windowed ended early";
+            pid = 0;
+            break;
+        }
+        if (!window) {
+            window = findWindow(display, DefaultRootWindow(display), "Roomwalk");
+        }
+        if (window) {
+            Picture picture = grab(display, window);
+            if (!picture.empty() && !allBlack(picture) && picture.rgb == last.rgb) {
+                settled = picture;
+                break;
+            }
+            last = picture;
+        }
+        usleep(50000);
+    }
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(display);
+    if (settled.empty() && why->empty()) {
+        *why = "the picture never settled";
+    }
+    return settled;
+}
+
+void savePng(const std::string& path, const Picture& picture) {
+    stbi_write_png(path.c_str(), viewWidth, viewHeight, 3, picture.rgb.data(), viewWidth * 3);
+}
+
+int runImporter(const std::string& model, const std::string& out, const std::string& start) {
+    std::vector<std::string> args = {"roomwalk-import", "--start", start, model, out};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int status = runImport((int)args.size(), argv.data());
+    testing::internal::GetCapturedStdout();
+    return status;
+}
+
+struct PixelCase {
+    const char* description;
+    Scene (*scene)();
+    enum { Gltf, GltfImagesInside, Obj } format;
+};
+
+class ImportPixelTest : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
+    const PixelCase& c = GetParam();
+    Scene scene = c.scene();
+    std::string folder = testNameOf(c.description);
+    std::string model = c.format == PixelCase::Obj
+                            ? writeObj(scene, folder)
+                            : writeGltf(scene, folder, c.format == PixelCase::GltfImagesInside);
+    std::string out = tempDir() + "/" + folder + "/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, out, start), 0);
+
+    std::string why;
+    Picture walked = walk(out, &why);
+    ASSERT_FALSE(walked.empty()) << why;
+    Picture reference = drawReference(scene);
+    ASSERT_FALSE(allBlack(reference));
+
+    int over = 0, worst = 0, covered = 0;
+    for (size_t i = 0; i < walked.rgb.size(); i++) {
+        int difference = std::abs((int)walked.rgb[i] - (int)reference.rgb[i]);
+        worst = std::max(worst, difference);
+        over += difference > tolerance;
+        covered += reference.rgb[i] != 0;
+    }
+    // The scene fills much of the view: a blank picture cannot pass.
+    EXPECT_GT(covered, (int)walked.rgb.size() / 4);
+    // KEEP_PICTURES=1 keeps them for a person to look at.
+    if (over > 0 || getenv("KEEP_PICTURES")) {
+        savePng(out + "/../walked.png", walked);
+        savePng(out + "/../reference.png", reference);
+    }
+    EXPECT_EQ(over, 0) << "channels off by more than " << tolerance << ", the worst by " << worst
+                       << "; pictures in " << out << "/..";
+}
+
+const PixelCase pixelCases[] = {
+    {"textured glTF with image files", texturedScene, PixelCase::Gltf},
+    {"textured glTF with the images inside", texturedScene, PixelCase::GltfImagesInside},
+    {"colours and materials from OBJ", colouredScene, PixelCase::Obj},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ImportPixelTest, testing::ValuesIn(pixelCases),
+                         [](const testing::TestParamInfo<PixelCase>& info) {
+                             return testNameOf(info.param.description);
+                         });
+
+} // namespace

@@ -1,0 +1,241 @@
+// Baking: the map stretches one image once over each quad, at fixed corner
+// coordinates, so every textured quad gets an image holding exactly what its
+// own texture coordinates show of the source.
+#include "tools/import/import.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// A texel index along one side of the source, after its wrap mode.
+int64_t wrapTexel(double coordinate, int size, Wrap wrap) {
+    // Nearest sampling, as the programs draw: texel i covers [i, i + 1).
+    double texel = std::floor(coordinate * size);
+    if (wrap == Wrap::Clamp) {
+        return texel < 0.0 ? 0 : (texel >= size ? size - 1 : (int64_t)texel);
+    }
+    double period = wrap == Wrap::Mirror ? 2.0 * size : (double)size;
+    texel = std::fmod(texel, period);
+    if (texel < 0.0) {
+        texel += period;
+    }
+    int64_t index = (int64_t)texel;
+    if (index >= (int64_t)period) { // fmod's rounding on the edge
+        index = 0;
+    }
+    return index < size ? index : (int64_t)(2.0 * size) - 1 - index;
+}
+
+// Repeating and mirroring images show the same whole periods anywhere, so a
+// quad's coordinates move near the origin first: a regularly tiled wall
+// then bakes to the same bytes on every tile.
+Quad nearOrigin(const Quad& quad, Wrap wrapU, Wrap wrapV) {
+    Quad moved = quad;
+    Wrap wraps[2] = {wrapU, wrapV};
+    for (int axis = 0; axis < 2; axis++) {
+        if (wraps[axis] == Wrap::Clamp) {
+            continue;
+        }
+        double lowest = quad.uv[0][axis];
+        for (int c = 1; c < 4; c++) {
+            lowest = std::fmin(lowest, quad.uv[c][axis]);
+        }
+        double period = wraps[axis] == Wrap::Mirror ? 2.0 : 1.0;
+        double shift = std::floor(lowest / period) * period;
+        if (std::fabs(shift) < 1e7) { // beyond, a float has no fraction left to keep
+            for (int c = 0; c < 4; c++) {
+                moved.uv[c][axis] = (float)((double)quad.uv[c][axis] - shift);
+            }
+        }
+    }
+    return moved;
+}
+
+struct Hash128 {
+    uint64_t a, b;
+    bool operator==(const Hash128& other) const { return a == other.a && b == other.b; }
+};
+
+struct HashOfHash {
+    size_t operator()(const Hash128& h) const { return (size_t)(h.a ^ (h.b * 31)); }
+};
+
+// Two independent 64-bit hashes of the bytes: bakes are written as they are
+// made and never held for a byte comparison, so a collision must be out of
+// reach.
+Hash128 hashBaked(const Baked& baked) {
+    uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+    auto add = [&](uint8_t byte) {
+        a = (a ^ byte) * 0x100000001b3ull;
+        b = (b + byte + 1) * 0x9e3779b97f4a7c15ull;
+        b ^= b >> 32;
+    };
+    for (int shift = 0; shift < 32; shift += 8) {
+        add((uint8_t)(baked.width >> shift));
+        add((uint8_t)(baked.height >> shift));
+    }
+    int64_t bytes = bakedRowSize(baked.width) * baked.height;
+    for (int64_t i = 0; i < bytes; i++) {
+        add(baked.rows[i]);
+    }
+    return {a, b};
+}
+
+std::string stemOf(const std::string& name) {
+    size_t slash = name.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        base = base.substr(0, dot);
+    }
+    std::string stem;
+    for (char c : base) {
+        if (stem.size() >= 40) {
+            break;
+        }
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '_';
+        stem += plain ? c : '_';
+    }
+    if (stem.empty() || stem[0] == '_') {
+        stem = "image" + stem;
+    }
+    return stem;
+}
+
+} // namespace
+
+int64_t bakedRowSize(int width) {
+    return ((int64_t)width * 3 + 3) & ~(int64_t)3;
+}
+
+int bakeSide(double texels, int maxSide) {
+    int side = 1;
+    // A side a hair over a power of two is that power, not the next one.
+    while (side < maxSide && side + 1e-3 < texels) {
+        side *= 2;
+    }
+    return side;
+}
+
+void sampleQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, double s, double t,
+                uint8_t rgb[3]) {
+    // GL draws the quad as the triangles (0, 1, 2) and (0, 2, 3), each
+    // interpolating the corner coordinates (0,1), (0,0), (1,0), (1,1). A
+    // point's weights in its triangle give its texture coordinates. A quad
+    // of one triangle has an empty second half, which continues the first
+    // so that nothing odd shows along the seam.
+    bool oneTriangle = memcmp(quad.corners[2], quad.corners[3], sizeof quad.corners[2]) == 0;
+    double w[4];
+    if (oneTriangle || s + t <= 1.0) {
+        w[0] = t;
+        w[1] = 1.0 - s - t;
+        w[2] = s;
+        w[3] = 0.0;
+    } else {
+        w[3] = s + t - 1.0;
+        w[2] = 1.0 - t;
+        w[0] = 1.0 - s;
+        w[1] = 0.0;
+    }
+    double u = 0.0, v = 0.0;
+    for (int c = 0; c < 4; c++) {
+        u += w[c] * quad.uv[c][0];
+        v += w[c] * quad.uv[c][1];
+    }
+    // Texture coordinates count from the bottom of the picture, the image's
+    // rows from the top.
+    int64_t x = wrapTexel(u, image.width, wrapU);
+    int64_t y = wrapTexel(1.0 - v, image.height, wrapV);
+    const uint8_t* texel = &image.rgb[(y * image.width + x) * 3];
+    rgb[0] = texel[0];
+    rgb[1] = texel[1];
+    rgb[2] = texel[2];
+}
+
+bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, int maxSide,
+              Baked* baked) {
+    Quad quad = nearOrigin(original, wrapU, wrapV);
+    // Sized by the source texels along the quad's sides: s runs along the
+    // edges 0-3 and 1-2, t along 1-0 and 2-3.
+    auto texels = [&](int from, int to) {
+        double du = ((double)quad.uv[to][0] - quad.uv[from][0]) * image.width;
+        double dv = ((double)quad.uv[to][1] - quad.uv[from][1]) * image.height;
+        return std::sqrt(du * du + dv * dv);
+    };
+    baked->width = bakeSide(std::fmax(texels(0, 3), texels(1, 2)), maxSide);
+    baked->height = bakeSide(std::fmax(texels(1, 0), texels(2, 3)), maxSide);
+    int64_t rowSize = bakedRowSize(baked->width);
+    baked->rows.reset((uint8_t*)calloc((size_t)(rowSize * baked->height), 1));
+    if (!baked->rows) {
+        return false;
+    }
+    for (int j = 0; j < baked->height; j++) {
+        // Row 0 is the bottom of the picture, t near 0, as a BMP stores it.
+        double t = (j + 0.5) / baked->height;
+        uint8_t* row = &baked->rows[j * rowSize];
+        for (int i = 0; i < baked->width; i++) {
+            sampleQuad(quad, image, wrapU, wrapV, (i + 0.5) / baked->width, t, &row[i * 3]);
+        }
+    }
+    return true;
+}
+
+bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
+             const std::string& folder, BakeSet* set, bool (*progress)(double fraction)) {
+    std::unordered_map<Hash128, int, HashOfHash> known;
+    std::unordered_map<std::string, int> sameInputs;
+    set->quadImage.assign(quads.size(), -1);
+    for (size_t q = 0; q < quads.size(); q++) {
+        if (progress && q % 256 == 0 && !progress((double)q / quads.size())) {
+            return false;
+        }
+        const Look& look = model.looks[quads[q].look];
+        if (look.image < 0) {
+            continue;
+        }
+        const Image& image = model.images[look.image];
+        set->bakedFaces++;
+        // A bake depends on nothing but these: a face that repeats another's
+        // image, wrap modes and coordinates (moved near the origin, as the
+        // bake moves them) shares its bake without making it again. That
+        // is every tile of a regularly tiled wall.
+        Quad moved = nearOrigin(quads[q], look.wrapU, look.wrapV);
+        std::string inputs((const char*)&look.image, sizeof look.image);
+        inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
+        inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
+        inputs.append((const char*)moved.uv, sizeof moved.uv);
+        inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
+        auto same = sameInputs.find(inputs);
+        if (same != sameInputs.end()) {
+            set->quadImage[q] = same->second;
+            continue;
+        }
+        Baked baked;
+        if (!bakeQuad(quads[q], image, look.wrapU, look.wrapV, maxSide, &baked)) {
+            fprintf(stderr, "no memory for a %d x %d baked image\n", baked.width, baked.height);
+            return false;
+        }
+        Hash128 hash = hashBaked(baked);
+        auto found = known.find(hash);
+        if (found != known.end()) {
+            set->quadImage[q] = found->second;
+            sameInputs[inputs] = found->second;
+            continue;
+        }
+        int index = (int)set->names.size();
+        char name[80];
+        snprintf(name, sizeof name, "%s-%d.bmp", stemOf(image.name).c_str(), index);
+        if (!writeBmp((folder + "/" + name).c_str(), baked)) {
+            return false;
+        }
+        set->names.push_back(name);
+        known[hash] = index;
+        sameInputs[inputs] = index;
+        set->quadImage[q] = index;
+    }
+    return true;
+}

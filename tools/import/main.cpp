@@ -1,0 +1,5 @@
+#include "tools/import/import.h"
+
+int main(int argc, char** argv) {
+    return runImport(argc, argv);
+}
