@@ -30,6 +30,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -594,7 +595,10 @@ Picture walk(const std::string& folder, std::string* why) {
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (chdir(folder.c_str()) == 0) {
-            freopen("/dev/null", "w", stderr);
+            int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, STDERR_FILENO);
+            }
             execl(ROOMWALK_WINDOWED, ROOMWALK_WINDOWED, (char*)nullptr);
         }
         _exit(127);
