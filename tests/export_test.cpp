@@ -20,28 +20,13 @@
 
 namespace {
 
-struct ExportRun {
-    int status;
-    std::string out, err;
-};
-
 // Runs the program's whole code in folder, as a user would from there.
-ExportRun runExportIn(const std::string& folder, std::vector<std::string> args) {
+ToolRun runExportIn(const std::string& folder, std::vector<std::string> args) {
     args.insert(args.begin(), "roomwalk-export");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
     char saved[4096];
     EXPECT_NE(getcwd(saved, sizeof saved), nullptr);
     EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = runExport((int)args.size(), argv.data());
-    ExportRun run = {status, "", ""};
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
+    ToolRun run = runTool(runExport, args);
     EXPECT_EQ(chdir(saved), 0);
     return run;
 }
@@ -330,7 +315,7 @@ TEST(Export, TheBundledHouseReadsBackAsTheProgramsDrawIt) {
         SCOPED_TRACE(name);
         std::string folder = outputFolder(testNameOf(name));
         std::string out = folder + "/" + name;
-        ExportRun run = runExportIn(houseDir, {out});
+        ToolRun run = runExportIn(houseDir, {out});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "");
 
@@ -384,7 +369,7 @@ TEST(Export, TheStartPoseBecomesTheCamera) {
         writeTempFile("export-pose/map_info/house.txt",
                       std::string(line) + "\nNUM TEXTURES = 0\nNUM SURFACES = 1\nCOLOR = 1 0 0\n"
                                           "SHININESS = 0\n0 1 0\n0 0 0\n1 0 0\n1 1 0\n");
-        ExportRun run = runExportIn(folder, {"--force", "pose.glb"});
+        ToolRun run = runExportIn(folder, {"--force", "pose.glb"});
         ASSERT_EQ(run.status, 0) << run.err;
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(folder + "/pose.glb", 0);
@@ -436,7 +421,7 @@ TEST(Export, AMapOrTextureThatFailsToReadWritesNothing) {
         }
         std::string path = writeTempFile("export-broken/broken.txt", map);
         for (const char* out : {"out.glb", "out.gltf", "out.obj"}) {
-            ExportRun run = runExportIn(folder, {path, out});
+            ToolRun run = runExportIn(folder, {path, out});
             EXPECT_EQ(run.status, 2) << out;
             std::string expected = c.err;
             for (size_t p = expected.find("PATH"); p != std::string::npos;
@@ -453,7 +438,7 @@ TEST(Export, AMapOrTextureThatFailsToReadWritesNothing) {
     }
 
     std::string folder = outputFolder("no-map");
-    ExportRun run = runExportIn(folder, {"house.glb"});
+    ToolRun run = runExportIn(folder, {"house.glb"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "cannot open map_info/house.txt: No such file or directory\n");
     EXPECT_TRUE(filesIn(folder).empty());
@@ -475,7 +460,7 @@ TEST(Export, AnExistingOutputIsReplacedOnlyWithForce) {
         std::string existing = writeTempFile(
             std::string("export-existing-") + testNameOf(c.existing) + "/" + c.existing, "keep me");
         std::set<std::string> before = filesIn(folder);
-        ExportRun run = runExportIn(houseDir, {map, folder + "/" + c.out});
+        ToolRun run = runExportIn(houseDir, {map, folder + "/" + c.out});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "roomwalk-export: " + existing + " exists (--force replaces it)\n");
         EXPECT_EQ(filesIn(folder), before);
@@ -498,7 +483,7 @@ TEST(Export, AnExistingOutputIsReplacedOnlyWithForce) {
 }
 
 TEST(Export, HelpAndBadArguments) {
-    ExportRun run = runExportIn(houseDir, {"--help"});
+    ToolRun run = runExportIn(houseDir, {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("usage: roomwalk-export [--force] [MAP] OUT\n"), 0u);
     EXPECT_LE(std::count(run.out.begin(), run.out.end(), '\n'), 24);
@@ -536,7 +521,7 @@ TEST(Export, AnIndexPastTheTextureListIsThePlainGrey) {
                   "0 1 0\n0 0 0\n1 0 0\n1 1 0\n");
     for (const char* name : {"past.glb", "past.obj"}) {
         SCOPED_TRACE(name);
-        ExportRun run = runExportIn(folder, {name});
+        ToolRun run = runExportIn(folder, {name});
         ASSERT_EQ(run.status, 0) << run.err;
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(folder + "/" + name, 0);

@@ -15,24 +15,9 @@
 
 namespace {
 
-struct ImportRun {
-    int status;
-    std::string out, err;
-};
-
-ImportRun runImporter(std::vector<std::string> args) {
+ToolRun runImporter(std::vector<std::string> args) {
     args.insert(args.begin(), "roomwalk-import");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ImportRun run = {runImport((int)args.size(), argv.data()), "", ""};
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
-    return run;
+    return runTool(runImport, args);
 }
 
 bool exists(const std::string& path) {
@@ -178,7 +163,7 @@ TEST_P(BadInputTest, RefusedByNameWithNothingLeftBehind) {
     }
     std::string model = folder + "/" + c.model;
     std::vector<std::string> before = entries(folder);
-    ImportRun run = runImporter({model, folder + "/house"});
+    ToolRun run = runImporter({model, folder + "/house"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(model + c.message), std::string::npos) << run.err;
     EXPECT_EQ(entries(folder), before) << "something was left behind";
@@ -195,7 +180,7 @@ TEST(ImportRunTest, DropsFacesThatAreNotNumbersAndImportsTheRest) {
     std::string model = writeTempFile(
         "partly-nan/model.gltf", gltfOf({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, nan, 0, 0, 0, 1, 0}));
     std::string out = tempDir() + "/partly-nan/house";
-    ImportRun run = runImporter({model, out});
+    ToolRun run = runImporter({model, out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("2 triangles read, 1 surfaces written"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1 with coordinates that are not numbers"), std::string::npos)
@@ -209,12 +194,12 @@ TEST(ImportRunTest, ReplacesAnExistingFolderOnlyWhenForced) {
     std::string model = writeTempFile("force/model.gltf", gltfOf({0, 0, 0, 1, 0, 0, 0, 1, 0}));
     std::string out = tempDir() + "/force/house";
     writeTempFile("force/house/old.txt", "the user's own file");
-    ImportRun refused = runImporter({model, out});
+    ToolRun refused = runImporter({model, out});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "roomwalk-import: " + out + " exists; add --force to replace it\n");
     EXPECT_TRUE(exists(out + "/old.txt"));
 
-    ImportRun forced = runImporter({"--force", model, out});
+    ToolRun forced = runImporter({"--force", model, out});
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_FALSE(exists(out + "/old.txt"));
     EXPECT_TRUE(exists(out + "/map_info/house.txt"));
@@ -226,7 +211,7 @@ TEST(ImportRunTest, StartPoseFromTheOptionInModelUnits) {
     // to metres, the eye too.
     std::string model = writeTempFile("start/model.gltf", gltfOf({0, 0, 0, 1, 0, 0, 0, 1, 0}));
     std::string out = tempDir() + "/start/house";
-    ImportRun run =
+    ToolRun run =
         runImporter({"--up", "z", "--scale", "0.5", "--start", "2 -4 3 10 -30", model, out});
     ASSERT_EQ(run.status, 0) << run.err;
     Map* map = readMap((out + "/map_info/house.txt").c_str());
@@ -260,11 +245,11 @@ TEST(ImportRunTest, CommandLineMistakes) {
         {{"a.obj", "out", "more"}, "roomwalk-import: unexpected argument more (try --help)\n"},
     };
     for (const auto& c : cases) {
-        ImportRun run = runImporter(c.args);
+        ToolRun run = runImporter(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, c.err);
     }
-    ImportRun help = runImporter({"--help"});
+    ToolRun help = runImporter({"--help"});
     EXPECT_EQ(help.status, 0);
     int lines = 0, widest = 0, width = 0;
     for (char ch : help.out) {

@@ -9,25 +9,9 @@
 
 namespace {
 
-struct CheckRun {
-    int status;
-    std::string out, err;
-};
-
-CheckRun runCheck(std::vector<std::string> args) {
+ToolRun runCheck(std::vector<std::string> args) {
     args.insert(args.begin(), "roomwalk-mapcheck");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(&arg[0]);
-    }
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = runMapCheck((int)args.size(), argv.data());
-    CheckRun run = {status, "", ""};
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
-    return run;
+    return runTool(runMapCheck, args);
 }
 
 // A map of one surface block after a header of four lines, so the block
@@ -99,7 +83,7 @@ TEST(MapCheck, EachFaultIsAWarningOnTheLineItsBlockStarts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = writeTempFile("faults.txt", oneSurface(c.block));
-        CheckRun run = runCheck({path});
+        ToolRun run = runCheck({path});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, path + ":5: warning: " + c.warning + path +
                                ": 1 surfaces, 0 textures: 1 warnings, 0 errors\n");
@@ -118,7 +102,7 @@ TEST(MapCheck, SoundSurfacesPassWithinTheLimits) {
     for (const std::string& block : blocks) {
         SCOPED_TRACE(block);
         std::string path = writeTempFile("sound.txt", oneSurface(block));
-        CheckRun run = runCheck({path});
+        ToolRun run = runCheck({path});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, path + ": 1 surfaces, 0 textures: 0 warnings, 0 errors\n");
     }
@@ -131,7 +115,7 @@ TEST(MapCheck, LinesCountCommentsAndNameEachSurface) {
                          coloured("SPECULAR = 1 1 1\nSHININESS = 200\n") +
                          "TEXTURE = 2\n0 1 0\n0 0 0\n1 0 0\n1 1 0\n" +
                          "# the count says 3: this block is never read\nbad\n");
-    CheckRun run = runCheck({path});
+    ToolRun run = runCheck({path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, path + ":3: warning: the start line holds a number that is not finite\n" +
                            path + ":14: warning: surface 1: shininess 200 is outside 0 to 128\n" +
@@ -142,7 +126,7 @@ TEST(MapCheck, LinesCountCommentsAndNameEachSurface) {
 
 TEST(MapCheck, AMapTheReaderRefusesIsAnErrorInTheReadersWords) {
     std::string path = writeTempFile("broken.txt", "0 0 0 0 0\n# no count\nNUM TEXTUREZ = 1\n");
-    CheckRun run = runCheck({path});
+    ToolRun run = runCheck({path});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "error in " + path + " on line 3\nExpected: NUM TEXTURES = #\n" + path +
                            ": the map cannot be read\n");
@@ -160,7 +144,7 @@ TEST(MapCheck, TexturesAreReadWithTheBmpReader) {
     std::string header = "0 -1.7 0 0 0\nNUM TEXTURES = 3\n" + good + "\n" + missing + "\n" +
                          truncated + "\nNUM SURFACES = 1\nTEXTURE = 2\n" + square;
     std::string path = writeTempFile("textured.txt", header);
-    CheckRun run = runCheck({path});
+    ToolRun run = runCheck({path});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "Unable to open file: " + missing + "\nPremature end of file: " + truncated +
                            ".\n" + path + ": 1 surfaces, 3 textures: 0 warnings, 2 errors\n");
@@ -263,7 +247,7 @@ TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
         std::string path =
             writeTempFile("explained.txt", "0 -1.7 0 0 0\nNUM TEXTURES = 1\n" + texture +
                                                "\nNUM SURFACES = 1\n" + "TEXTURE = 0\n" + square);
-        CheckRun run = runCheck({path});
+        ToolRun run = runCheck({path});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, withPath(c.err, texture) + path +
                                ": 1 surfaces, 1 textures: " + std::to_string(c.warnings) +
@@ -273,7 +257,7 @@ TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
 
 TEST(MapCheck, ListPrintsTheListingOnTheStandardOutput) {
     std::string path = writeTempFile("list.txt", oneSurface(coloured("SHININESS = 0\n")));
-    CheckRun run = runCheck({"--list", path});
+    ToolRun run = runCheck({"--list", path});
     EXPECT_EQ(run.status, 0);
     FILE* expected = tmpfile();
     ASSERT_NE(expected, nullptr);
@@ -289,7 +273,7 @@ TEST(MapCheck, ListPrintsTheListingOnTheStandardOutput) {
 }
 
 TEST(MapCheck, HelpAndBadArguments) {
-    CheckRun run = runCheck({"--help"});
+    ToolRun run = runCheck({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("usage: roomwalk-mapcheck [--list] [MAP]"), std::string::npos);
     EXPECT_NE(run.out.find("exit status 2"), std::string::npos);

@@ -97,3 +97,18 @@ void ensureGlWindow(int width, int height) {
     }
     glutSetWindow(window);
 }
+
+ToolRun runTool(int (*toolMain)(int, char**), std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = toolMain((int)args.size(), argv.data());
+    ToolRun run = {status, "", ""};
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+}

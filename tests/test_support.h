@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Every process-wide variable back to its start value, the fake platform too.
 void resetState();
@@ -22,3 +23,11 @@ std::string tempDir();
 // with depth, like the programs') and makes its context current. Draw into
 // the back buffer and read it back with glReadPixels.
 void ensureGlWindow(int width = 64, int height = 64);
+
+// What a companion program's whole code did with a command line: its exit
+// status and everything it printed. args[0] is the program's name.
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+ToolRun runTool(int (*toolMain)(int, char**), std::vector<std::string> args);
