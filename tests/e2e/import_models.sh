@@ -12,32 +12,11 @@ mapcheck="$build/roomwalk-mapcheck"
 models=/usr/share/assimp/models
 [ -d "$models" ] || { echo "import_models: $models missing (assimp-testmodels)" >&2; exit 1; }
 
-# walk FOLDER NAME: runs roomwalk-windowed there until its picture shows
-# something and two screenshots in a row agree, then checks that it is
-# neither black nor one colour. Waits on the picture, never on the clock,
-# with a time-out only a broken program reaches.
+# walk FOLDER NAME: the settled picture of roomwalk-windowed there is
+# neither black nor one colour.
 walk() {
-    local folder="$1" name="$2" pid window previous="" shot="$work/$2.png" i colours brightest
-    (cd "$folder" && exec "$windowed" 2>"$work/$name.err" >/dev/null) &
-    pid=$!
-    pids+=("$pid")
-    window="$(waitForWindow "$pid")" || { fail "$name: no window [$(cat "$work/$name.err")]"; return; }
-    for i in $(seq 300); do
-        import -window "$window" "$shot" 2>/dev/null || true
-        if [ -s "$shot" ]; then
-            read -r colours brightest < <(identify -format '%k %[fx:maxima]\n' "$shot")
-            local sum
-            sum="$(md5sum <"$shot")"
-            awk -v v="$brightest" 'BEGIN { exit !(v > 0) }' && [ "$sum" = "$previous" ] && break
-            previous="$sum"
-        fi
-        sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    [ -n "${KEEP_SHOTS:-}" ] && cp "$shot" "$KEEP_SHOTS/$name.png"
-    awk -v v="${brightest:-0}" 'BEGIN { exit !(v > 0) }' || { fail "$name: the picture is black"; return; }
-    [ "${colours:-1}" -gt 1 ] || fail "$name: the picture is one colour"
+    settledPicture "$windowed" "$1" "$2" || return 0
+    [ "$(identify -format '%k' "$work/$2.png")" -gt 1 ] || fail "$2: the picture is one colour"
 }
 
 # import_ok NAME MODEL [OPTIONS...]: imports, checks the map, walks it.

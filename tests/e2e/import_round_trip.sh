@@ -8,33 +8,6 @@ build="$(dirname "$(realpath "$1")")"
 windowed="$(realpath "$2")"
 house="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../house" && pwd)"
 
-# shoot FOLDER NAME: the settled picture of roomwalk-windowed run there, in
-# $work/NAME.png: it shows something and two screenshots in a row agree.
-# Waits on the picture, never on the clock, with a time-out only a broken
-# program reaches.
-shoot() {
-    local folder="$1" name="$2" pid window previous="" sum i
-    (cd "$folder" && exec "$windowed" 2>"$work/$name.err" >/dev/null) &
-    pid=$!
-    pids+=("$pid")
-    window="$(waitForWindow "$pid")" || { fail "$name: no window [$(cat "$work/$name.err")]"; return 1; }
-    for i in $(seq 300); do
-        if import -window "$window" "$work/$name.png" 2>/dev/null; then
-            sum="$(md5sum <"$work/$name.png")"
-            if [ "$sum" = "$previous" ] &&
-                [ "$(convert "$work/$name.png" -format '%[fx:maxima]' info:)" != 0 ]; then
-                break
-            fi
-            previous="$sum"
-        fi
-        sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    [ -n "${KEEP_SHOTS:-}" ] && cp "$work/$name.png" "$KEEP_SHOTS/$name.png"
-    return 0
-}
-
 # Run in the house's folder: texture names are relative to it.
 (cd "$house" && "$build/roomwalk-export" map_info/house.txt "$work/house.glb") \
     2>"$work/export.err" || fail "export: $(cat "$work/export.err")"
@@ -48,12 +21,14 @@ grep -qx "$surfaces" "$work/imported/map_info/house.txt" ||
     fail "$surfaces became $(grep '^NUM SURFACES' "$work/imported/map_info/house.txt")"
 (cd "$work/imported" && "$build/roomwalk-mapcheck" 2>"$work/check") || fail "mapcheck: $(cat "$work/check")"
 
-shoot "$house" original && shoot "$work/imported" imported
-# Channels that differ by more than 8 of 255, counted per pixel.
-off="$(convert "$work/original.png" "$work/imported.png" -compose difference -composite \
-    -separate -evaluate-sequence max -threshold 3.2% -format '%[fx:round(mean*w*h)]' info:)"
-covered="$(convert "$work/original.png" -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:)"
-echo "round trip: $off pixels differ by more than 8 steps; $covered of the picture drawn" >&2
-[ "$off" -eq 0 ] || fail "$off pixels differ between the house and its round trip"
-awk -v v="$covered" 'BEGIN { exit !(v >= 0.5) }' || fail "only $covered of the picture is drawn"
+if settledPicture "$windowed" "$house" original &&
+    settledPicture "$windowed" "$work/imported" imported; then
+    # Channels that differ by more than 8 of 255, counted per pixel.
+    off="$(convert "$work/original.png" "$work/imported.png" -compose difference -composite \
+        -separate -evaluate-sequence max -threshold 3.2% -format '%[fx:round(mean*w*h)]' info:)"
+    covered="$(convert "$work/original.png" -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:)"
+    echo "round trip: $off pixels differ by more than 8 steps; $covered of the picture drawn" >&2
+    [ "$off" -eq 0 ] || fail "$off pixels differ between the house and its round trip"
+    awk -v v="$covered" 'BEGIN { exit !(v >= 0.5) }' || fail "only $covered of the picture is drawn"
+fi
 finish import_round_trip

@@ -66,3 +66,28 @@ waitForPointer() {
     done
     return 1
 }
+
+# settledPicture PROGRAM FOLDER NAME: runs PROGRAM in FOLDER until its window
+# shows something (not all black) and two screenshots in a row agree, leaves
+# that picture in $work/NAME.png (and in $KEEP_SHOTS when set), and stops the
+# program. Its messages go to $work/NAME.err. Waits on the picture, never on
+# the clock, with a time-out only a broken program reaches.
+settledPicture() {
+    local program="$1" folder="$2" name="$3" pid window previous="" sum shot="$work/$3.png"
+    (cd "$folder" && exec "$program" 2>"$work/$name.err" >/dev/null) &
+    pid=$!
+    pids+=("$pid")
+    window="$(waitForWindow "$pid")" || { fail "$name: no window [$(cat "$work/$name.err")]"; return 1; }
+    for _ in $(seq 300); do
+        if import -window "$window" "$shot" 2>/dev/null && [ -s "$shot" ]; then
+            sum="$(md5sum <"$shot")"
+            [ "$sum" = "$previous" ] && [ "$(convert "$shot" -format '%[fx:maxima]' info:)" != 0 ] && break
+            previous="$sum"
+        fi
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ -z "${KEEP_SHOTS:-}" ] || cp "$shot" "$KEEP_SHOTS/$name.png"
+    [ "$sum" = "$previous" ] || { fail "$name: the picture never settled on something drawn"; return 1; }
+}
