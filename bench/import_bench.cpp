@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,8 +123,11 @@ double peakResidentMb(const std::string& model, const std::string& out) {
     std::string report = benchFolder() + "/peak.txt";
     pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
         execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), ROOMWALK_IMPORT, "--force",
               model.c_str(), out.c_str(), (char*)nullptr);
         _exit(127);
