@@ -2,14 +2,10 @@
 # roomwalk-export as a user runs it from the house's folder: each format is
 # written with one summary line, an existing output is refused and kept, and
 # --force replaces it.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 export="$build/roomwalk-export"
 house="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../house" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # run STATUS ARGS...: runs the exporter in the house folder, stderr to $work/err.
 run() {
@@ -42,5 +38,4 @@ printf '%s\n' "roomwalk-export: $out/house.glb exists (--force replaces it)" | c
 [ "$(md5sum <"$out/house.glb")" = "$before" ] || fail "the existing output changed"
 run 0 --force map_info/house.txt "$out/house.glb"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "export: all checks passed"
+finish export

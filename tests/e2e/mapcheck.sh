@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
 # roomwalk-mapcheck as a map author runs it: the bundled house passes clean,
 # and a broken map is refused with the very lines that the programs print.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 windowed="$(realpath "$2")"
 mapcheck="$build/roomwalk-mapcheck"
 house="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../house" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # check FOLDER STATUS ARGS...: runs the checker in FOLDER, stderr to $work/err.
 check() {
@@ -60,5 +56,4 @@ command="${note#*rewrite it with: }"
 (cd "$tex" && eval "$command") || fail "the suggested command failed: $command"
 check "$tex" 0
 
-[ "$failures" -eq 0 ] || exit 1
-echo "mapcheck: all checks passed"
+finish mapcheck
