@@ -1,9 +1,9 @@
-#include "app/app.h"
-#include "app/state.h"
-#include "controls/movement.h"
-#include "map/map.h"
-#include "platform/platform.h"
-#include "render/surfaces.h"
+#include "app.h"
+#include "map.h"
+#include "movement.h"
+#include "platform.h"
+#include "state.h"
+#include "surfaces.h"
 
 #include <GL/glu.h>
 #include <GL/glut.h>

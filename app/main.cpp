@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app.h"
 
 int main(int argc, char** argv) {
 #ifdef ROOMWALK_WINDOWED

@@ -1,9 +1,9 @@
-#include "app/app.h"
-#include "app/state.h"
-#include "controls/keyboard.h"
-#include "image/textures.h"
-#include "map/map.h"
-#include "platform/platform.h"
+#include "app.h"
+#include "keyboard.h"
+#include "map.h"
+#include "platform.h"
+#include "state.h"
+#include "textures.h"
 
 #include <GL/glut.h>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/state.h"
+#include "state.h"
 
 float viewPosX = 0.0f;
 float viewPosY = -5.5f;

@@ -4,9 +4,9 @@
 // by ctest; the GL case needs a display. The reader prints its messages to
 // stderr: run with 2>/dev/null for a clean table.
 #include "bench_window.h"
-#include "image/bitmap.h"
-#include "image/textures.h"
-#include "tests/bmp_fixture.h"
+#include "bitmap.h"
+#include "bmp_fixture.h"
+#include "textures.h"
 
 #include <GL/glut.h>
 #include <algorithm>

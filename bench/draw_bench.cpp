@@ -3,14 +3,14 @@
 // is drawWorld's own work (reading the records, the normals, the scaling),
 // the rest is the driver's. At the bundled house and at large maps, to see
 // that both grow linearly with the surfaces.
-#include "app/app.h"
-#include "app/state.h"
+#include "app.h"
 #include "bench_maps.h"
 #include "bench_window.h"
-#include "image/textures.h"
-#include "map/map.h"
-#include "render/lights.h"
-#include "render/surfaces.h"
+#include "lights.h"
+#include "map.h"
+#include "state.h"
+#include "surfaces.h"
+#include "textures.h"
 
 #include <GL/glu.h>
 #include <GL/glut.h>

@@ -1,7 +1,7 @@
 // What an import costs beside Assimp's own read of the same file, stage by
 // stage, on generated walls of 10,000 and 100,000 triangles: colours only,
 // and a texture tiled once per cell. Built on request (scripts/bench).
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <ftw.h>
 #include <stb_image_write.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 

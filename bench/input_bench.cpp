@@ -3,11 +3,11 @@
 // XQueryKeymap that no key poll can do without. scripts/bench runs it on a
 // bare server and under a window manager, which puts a frame around the
 // window. Each frame's X requests are counted by the connection itself.
-#include "app/state.h"
 #include "bench_window.h"
-#include "controls/movement.h"
-#include "platform/platform.h"
+#include "movement.h"
+#include "platform.h"
 #include "ratio_report.h"
+#include "state.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>

@@ -1,7 +1,7 @@
 // How long a large map takes to read, beside a pass that only reads its
 // lines. writeMap is shared with the drawing benchmarks.
 #include "bench_maps.h"
-#include "map/map.h"
+#include "map.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "controls/keyboard.h"
+#include "keyboard.h"
 
-#include "app/state.h"
+#include "state.h"
 
 #include <GL/glut.h>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "controls/mouse_look.h"
+#include "mouse_look.h"
 
-#include "app/state.h"
-#include "platform/platform.h"
+#include "platform.h"
+#include "state.h"
 
 void applyMouseLook(int x, int y) {
     // A still mouse must neither turn the view nor cost a warp (a round trip

@@ -1,8 +1,8 @@
-#include "controls/movement.h"
+#include "movement.h"
 
-#include "app/state.h"
-#include "controls/mouse_look.h"
-#include "platform/platform.h"
+#include "mouse_look.h"
+#include "platform.h"
+#include "state.h"
 
 #include <cmath>
 

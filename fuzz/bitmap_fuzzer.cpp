@@ -1,7 +1,7 @@
 // Any file handed to Bitmap ends loaded or empty, never in between, and a
 // loaded image owns every byte of its rows.
+#include "bitmap.h"
 #include "fuzz_input.h"
-#include "image/bitmap.h"
 
 static volatile unsigned sink; // keeps the reads
 

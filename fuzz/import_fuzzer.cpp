@@ -7,7 +7,7 @@
 // rest is the file. Files a model refers to (.mtl, .bin, images) are not
 // found, as the bytes are read from memory.
 #include "fuzz_input.h"
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // exactly the counts it states. Each read frees the arrays of the one before,
 // so nothing piles up between inputs.
 #include "fuzz_input.h"
-#include "map/map.h"
+#include "map.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "image/bitmap.h"
+#include "bitmap.h"
 
 #include <cstdio>
 #include <new>

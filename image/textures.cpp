@@ -1,8 +1,8 @@
-#include "image/textures.h"
+#include "textures.h"
 
-#include "app/state.h"
-#include "image/bitmap.h"
-#include "map/map.h"
+#include "bitmap.h"
+#include "map.h"
+#include "state.h"
 
 #include <GL/glu.h>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "map/map.h"
+#include "map.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "map/map.h"
+#include "map.h"
 
 void printMap(FILE* stream, const Map* map) {
     fprintf(stream, "start point: (%f, %f, %f)\n", map->startX, map->startY, map->startZ);

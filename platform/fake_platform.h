@@ -1,7 +1,7 @@
 // The steerable backend that tests link instead of X11.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform.h"
 
 // The fake answers from what was set last, with or without a frame's reading.
 void fakeReset(); // no key held, pointer readable at (0, 0), clock 0, no warps, no frames

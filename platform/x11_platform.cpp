@@ -1,7 +1,7 @@
 // The platform services on X11. freeglut owns the connection and the window;
 // they are borrowed from the current GL context, so nothing here depends on
 // GLUT and nothing works before the window exists.
-#include "platform/platform.h"
+#include "platform.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
-#include "render/lights.h"
-#include "app/state.h"
+#include "lights.h"
+#include "state.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
-#include "render/surfaces.h"
-#include "app/state.h"
-#include "map/map.h"
-#include "render/lights.h"
+#include "surfaces.h"
+#include "lights.h"
+#include "map.h"
+#include "state.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,9 @@
-#include "app/app.h"
-#include "app/state.h"
-#include "map/map.h"
-#include "platform/fake_platform.h"
+#include "app.h"
+#include "fake_platform.h"
+#include "map.h"
+#include "state.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <GL/glu.h>
 #include <cmath>

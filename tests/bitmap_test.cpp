@@ -1,5 +1,5 @@
+#include "bitmap.h"
 #include "bmp_fixture.h"
-#include "image/bitmap.h"
 #include "test_support.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "image/bitmap.h"
+#include "bitmap.h"
+#include "export_house.h"
 #include "test_support.h"
-#include "tools/export/export_house.h"
 
 #include <algorithm>
 #include <assimp/Importer.hpp>

@@ -1,7 +1,7 @@
 // The bundled house as a walker meets it: from the start pose every room
 // can be reached through doorways at body height, and no gap in a wall leads
 // outside.
-#include "map/map.h"
+#include "map.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

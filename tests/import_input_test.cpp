@@ -1,9 +1,9 @@
 // roomwalk-import as a user runs it, on inputs that go wrong: each ends with
 // a message naming the file, exit status 2 and nothing left behind, or, for
 // what can be left out, an import that says what it dropped.
-#include "map/map.h"
+#include "import.h"
+#include "map.h"
 #include "test_support.h"
-#include "tools/import/import.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,10 +12,11 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
-#include "app/state.h"
-#include "render/lights.h"
+#include "import.h"
+#include "lights.h"
+#include "state.h"
 #include "test_support.h"
-#include "tools/import/import.h"
+#include "viewer_support.h"
 
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -26,11 +27,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stb_image_write.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 

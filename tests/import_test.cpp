@@ -1,7 +1,7 @@
 // The importer's two pieces of geometry: pairing triangles into quads, and
 // baking the image that a quad shows.
+#include "import.h"
 #include "test_support.h"
-#include "tools/import/import.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,7 @@
-#include "app/state.h"
-#include "controls/keyboard.h"
+#include "keyboard.h"
+#include "state.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <GL/freeglut.h>
 #include <cstdio>

@@ -1,6 +1,7 @@
-#include "app/state.h"
-#include "render/lights.h"
+#include "lights.h"
+#include "state.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "bmp_fixture.h"
+#include "map_check.h"
 #include "test_support.h"
-#include "tools/mapcheck/map_check.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

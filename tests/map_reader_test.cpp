@@ -1,4 +1,4 @@
-#include "map/map.h"
+#include "map.h"
 #include "test_support.h"
 
 #include <cstdlib>

@@ -1,7 +1,8 @@
-#include "app/state.h"
-#include "controls/mouse_look.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
+#include "mouse_look.h"
+#include "state.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <gtest/gtest.h>
 #include <string>

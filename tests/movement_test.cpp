@@ -1,7 +1,8 @@
-#include "app/state.h"
-#include "controls/movement.h"
-#include "platform/fake_platform.h"
+#include "fake_platform.h"
+#include "movement.h"
+#include "state.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // clear outcome with one report, and never touches memory it does not own
 // (the sanitizer build runs these too). Inputs that fuzzing found to break a
 // reader are replayed from fuzz/regressions/ by the fuzz.replay_* tests.
-#include "image/bitmap.h"
-#include "map/map.h"
+#include "bitmap.h"
+#include "map.h"
 #include "test_support.h"
 
 #include <cstdint>

@@ -5,8 +5,9 @@
 // its allocations have frames that LeakSanitizer can neither name nor
 // suppress; the slow unwinder that would reach the named GLX library
 // deadlocks inside llvmpipe's JIT. Leaks are therefore checked in the
-// processes that open no GL context (ROOMWALK_NO_GL): the unit tests, which
-// cover the readers, and the fuzz replays.
+// programs that link none of the desktop's libraries (ROOMWALK_NO_GL, set
+// by cmake/sanitizer_options.cmake): the unit tests, which cover the core
+// and the tools, the tools themselves and the fuzz replays.
 
 // Our allocations use the non-throwing forms and report a null result, so a
 // request the system refuses must come back null, as it does without ASan.

@@ -1,7 +1,8 @@
-#include "app/state.h"
-#include "map/map.h"
-#include "render/surfaces.h"
+#include "map.h"
+#include "state.h"
+#include "surfaces.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <GL/gl.h>
 #include <algorithm>

@@ -1,9 +1,10 @@
-#include "image/textures.h"
+#include "textures.h"
 
-#include "app/state.h"
-#include "map/map.h"
 #include "bmp_fixture.h"
+#include "map.h"
+#include "state.h"
 #include "test_support.h"
+#include "viewer_support.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/state.h"
-#include "map/map.h"
-#include "platform/platform.h"
+#include "app.h"
+#include "map.h"
+#include "platform.h"
+#include "state.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>

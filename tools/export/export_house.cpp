@@ -1,6 +1,6 @@
-#include "tools/export/export_house.h"
+#include "export_house.h"
 
-#include "image/bitmap.h"
+#include "bitmap.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>

@@ -2,7 +2,7 @@
 // through Assimp's exporter.
 #pragma once
 
-#include "map/map.h"
+#include "map.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/export/export_house.h"
+#include "export_house.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Baking: the map stretches one image once over each quad, at fixed corner
 // coordinates, so every textured quad gets an image holding exactly what its
 // own texture coordinates show of the source.
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/import/import.h"
+#include "import.h"
 
 int main(int argc, char** argv) {
     return runImport(argc, argv);

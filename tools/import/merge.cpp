@@ -1,7 +1,7 @@
 // Triangles to the map's quads: two triangles that share an edge, lie in one
 // plane, show the same look and continue one texture mapping make one quad;
 // every other triangle is a quad of its own.
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The reading side: Assimp's scene becomes triangles in map units, looks and
 // decoded images. Everything a file says is checked before it is used, since
 // this is the part that sees hostile files.
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <assimp/DefaultLogger.hpp>
 #include <assimp/GltfMaterial.h>

@@ -1,6 +1,6 @@
 // The program around the stages: the command line, the temporary folder
 // renamed into place, the progress bar and the summary.
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <cerrno>
 #include <chrono>

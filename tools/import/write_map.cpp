@@ -1,6 +1,6 @@
 // Writing what the programs read: the map text and 24-bit BMP files with the
 // plain 54-byte header.
-#include "tools/import/import.h"
+#include "import.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "tools/mapcheck/map_check.h"
+#include "map_check.h"
 
 int main(int argc, char** argv) {
     return runMapCheck(argc, argv);

@@ -1,4 +1,4 @@
-#include "tools/mapcheck/map_check.h"
+#include "map_check.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,7 +2,7 @@
 // then warns about what loads but draws wrongly.
 #pragma once
 
-#include "map/map.h"
+#include "map.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "tools/mapcheck/map_check.h"
+#include "map_check.h"
 
-#include "image/bitmap.h"
+#include "bitmap.h"
 
 #include <cstdint>
 #include <cstdio>

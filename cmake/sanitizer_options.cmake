@@ -1,0 +1,67 @@
+# The sanitizer build's options for every executable the project declares,
+# found by walking the folders rather than listed: a new program or test
+# gets them without a line here.
+
+# allTargets(OUT DIR): the targets of DIR and of every folder below it.
+function(allTargets out dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        allTargets(below ${subdir})
+        list(APPEND targets ${below})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# linksDesktop(OUT TARGET): whether TARGET links GL, GLUT or X, directly or
+# through the libraries it links. Mesa's driver leaks at exit where no check
+# can name it (tests/sanitizer_options.cpp), so only programs without the
+# desktop's libraries check leaks.
+function(linksDesktop out target)
+    set(seen)
+    set(todo ${target})
+    set(result FALSE)
+    while(todo)
+        list(POP_FRONT todo item)
+        # Static libraries pass on what they link privately as LINK_ONLY.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+        if(item IN_LIST seen OR NOT TARGET ${item})
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        if(item MATCHES "^(OpenGL|GLUT|X11)::")
+            set(result TRUE)
+            break()
+        endif()
+        get_target_property(type ${item} TYPE)
+        set(links)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(direct ${item} LINK_LIBRARIES)
+            if(direct)
+                list(APPEND links ${direct})
+            endif()
+        endif()
+        get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+        if(interface)
+            list(APPEND links ${interface})
+        endif()
+        list(APPEND todo ${links})
+    endwhile()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(addSanitizerOptions source)
+    allTargets(targets ${PROJECT_SOURCE_DIR})
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        get_target_property(imported ${target} IMPORTED)
+        if(NOT type STREQUAL "EXECUTABLE" OR imported)
+            continue()
+        endif()
+        target_sources(${target} PRIVATE ${source})
+        linksDesktop(desktop ${target})
+        if(NOT desktop)
+            target_compile_definitions(${target} PRIVATE ROOMWALK_NO_GL)
+        endif()
+    endforeach()
+endfunction()
