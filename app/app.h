@@ -1,16 +1,9 @@
 // Start-up and the frame loop.
 #pragma once
 
-// What tells the two programs apart; each program picks one when it is built.
-struct WindowSettings {
-    bool fullScreen;
-    int x, y, width, height; // used only when not full screen
-    double fieldOfView;      // vertical, degrees
-    double farDistance;
-};
+// WindowSettings and the two programs' settings, which the tools share.
+#include "drawing.h"
 
-extern const WindowSettings fullScreenSettings;
-extern const WindowSettings windowedSettings;
 extern WindowSettings windowSettings; // the one in force
 
 // Relative to the working directory; messages print it as written here.

@@ -39,7 +39,7 @@ void onReshape(int width, int height) {
     float aspect = (float)width / (float)height;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(windowSettings.fieldOfView, aspect, 0.5, windowSettings.farDistance);
+    gluPerspective(windowSettings.fieldOfView, aspect, nearDistance, windowSettings.farDistance);
     // The anchor comes from the window's size alone and is used as a screen
     // position: the centre when full screen. While another window has the
     // focus the pointer stays where the user has it, and goes to the anchor

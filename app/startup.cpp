@@ -8,8 +8,9 @@
 #include <GL/glut.h>
 #include <cstdio>
 
-const WindowSettings fullScreenSettings = {true, 0, 0, 0, 0, 50.0, 300.0};
-const WindowSettings windowedSettings = {false, 10, 10, 400, 320, 35.0, 200.0};
+// fullScreenSettings and windowedSettings are core numbers (drawing.cpp):
+// the exporter's camera and the importer's start pose show what
+// roomwalk-windowed shows.
 WindowSettings windowSettings = windowedSettings;
 
 const char* const mapPath = "map_info/house.txt";

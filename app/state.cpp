@@ -9,7 +9,6 @@ int anchorX = 50;
 int anchorY = 50;
 float lastTicks = 0.0f;
 
-const float worldScale = 2.0f;
 const float mouseSensitivity = 0.15f;
 const float moveSpeed = 15.0f;
 

@@ -17,7 +17,8 @@ extern int anchorX;     // pointer anchor in screen pixels
 extern int anchorY;
 extern float lastTicks; // clock reading of the previous frame, ms
 
-// Tuning values, never written at run time.
+// Tuning values, never written at run time. worldScale is defined with the
+// numbers that the tools share (drawing.cpp).
 extern const float worldScale;
 extern const float mouseSensitivity; // degrees per pixel
 extern const float moveSpeed;        // world units per second

@@ -1,7 +1,10 @@
 // What an import costs beside Assimp's own read of the same file, stage by
 // stage, on generated walls of 10,000 and 100,000 triangles: colours only,
 // and a texture tiled once per cell. Built on request (scripts/bench).
-#include "import.h"
+#include "bake.h"
+#include "files.h"
+#include "house.h"
+#include "merge.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -11,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <ftw.h>
 #include <stb_image_write.h>
 #include <string>
 #include <sys/resource.h>
@@ -29,14 +31,6 @@ std::string benchFolder() {
         folder = mkdtemp(pattern) ? pattern : "/tmp";
     }
     return folder;
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return remove(path);
-}
-
-void removeTree(const std::string& path) {
-    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // A wall of square cells in the x-y plane, facing +z, two triangles each,
@@ -158,7 +152,8 @@ void import(benchmark::State& state) {
         removeTree(out);
         auto start = std::chrono::steady_clock::now();
         Model model;
-        if (!readModel(path.c_str(), ImportOptions(), &model)) {
+        Diagnostic problem;
+        if (!readModel(path.c_str(), ImportOptions(), &model, &problem)) {
             state.SkipWithError("the wall does not import");
             return;
         }
@@ -169,11 +164,11 @@ void import(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         mkdir(out.c_str(), 0755);
         BakeSet set;
-        bakeAll(merged, model, 1024, out, &set, nullptr);
+        bakeAll(merged, model, 1024, out, &set, nullptr, &problem);
         bake += seconds(start);
         start = std::chrono::steady_clock::now();
-        writeMap((out + "/house.txt").c_str(), path.c_str(), defaultStart(merged), merged,
-                 model.looks, set);
+        writeHouseMap((out + "/house.txt").c_str(), path.c_str(), defaultStart(merged), merged,
+                      model.looks, set, &problem);
         write += seconds(start);
         quads = merged.size();
         images = set.names.size();

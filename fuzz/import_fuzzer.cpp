@@ -6,8 +6,9 @@
 // The first byte of an input picks the format (an index into formats), the
 // rest is the file. Files a model refers to (.mtl, .bin, images) are not
 // found, as the bytes are read from memory.
+#include "bake.h"
 #include "fuzz_input.h"
-#include "import.h"
+#include "merge.h"
 
 #include <cmath>
 
@@ -28,8 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceReaders();
     static const char triangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     Model model;
+    Diagnostic problem;
     if (!readModelFromMemory((const uint8_t*)triangle, sizeof triangle - 1, "obj", ImportOptions(),
-                             &model) ||
+                             &model, &problem) ||
         model.triangles.size() != 1) {
         fuzzFailure("the smallest OBJ was refused");
     }
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = formats[data[0] % formatCount];
     Model model;
     ImportOptions options;
-    if (!readModelFromMemory(data + 1, size - 1, format, options, &model)) {
+    Diagnostic problem;
+    if (!readModelFromMemory(data + 1, size - 1, format, options, &model, &problem)) {
         return 0;
     }
     for (const Image& image : model.images) {

@@ -1,4 +1,5 @@
 #include "bitmap.h"
+#include "bmp.h"
 
 #include <cstdio>
 #include <new>
@@ -166,5 +167,5 @@ void Bitmap::clear() {
 }
 
 int32_t Bitmap::rowSize() const {
-    return (3 * width + 3) & ~3;
+    return (int32_t)bmpRowSize(width);
 }

@@ -1,4 +1,5 @@
 #include "surfaces.h"
+#include "drawing.h"
 #include "lights.h"
 #include "map.h"
 #include "state.h"
@@ -11,12 +12,9 @@ namespace {
 // takes t = 1.
 const GLfloat cornerTexCoords[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
 
-const GLfloat texturedAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-const GLfloat texturedDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
-// A textured surface gets a fixed grey whatever its material fields hold:
-// the reader leaves them unset.
+// A textured surface gets the fixed grey of drawing.h.
 void applyTexturedMaterial() {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, texturedAmbient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, texturedDiffuse);

@@ -3,6 +3,7 @@
 // what can be left out, an import that says what it dropped.
 #include "import.h"
 #include "map.h"
+#include "report.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -93,62 +94,62 @@ std::vector<BadCase> badCases() {
     withMaterial.replace(withMaterial.find("{\"POSITION\":0}"), 14,
                          "{\"POSITION\":0},\"material\":0");
     return {
-        {"no such file", {}, "missing.obj", ": cannot read the model: "},
-        {"an empty file", {{"empty.obj", ""}}, "empty.obj", ": cannot read the model: "},
+        {"no such file", {}, "missing.obj", ": error: cannot read the model: "},
+        {"an empty file", {{"empty.obj", ""}}, "empty.obj", ": error: cannot read the model: "},
         {"glTF cut short",
          {{"cut.gltf", good.substr(0, good.size() / 2)}},
          "cut.gltf",
-         ": cannot read the model: "},
+         ": error: cannot read the model: "},
         {"random bytes as glTF",
          {{"random.gltf", randomBytes(1, 3000)}},
          "random.gltf",
-         ": cannot read the model: "},
+         ": error: cannot read the model: "},
         {"random bytes as binary glTF",
          {{"random.glb", "glTF" + randomBytes(2, 3000)}},
          "random.glb",
-         ": cannot read the model: "},
+         ": error: cannot read the model: "},
         {"random bytes as Collada",
          {{"random.dae", randomBytes(3, 3000)}},
          "random.dae",
-         ": cannot read the model: "},
+         ": error: cannot read the model: "},
         {"random bytes as OBJ",
          {{"random.obj", randomBytes(4, 3000)}},
          "random.obj",
-         ": the model has no faces to walk"},
+         ": error: the model has no faces to walk"},
         {"the OBJ's material file is missing",
          {{"lost.obj",
            std::string("mtllib lost.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"}},
          "lost.obj",
-         ": refused, the model is damaged or incomplete: OBJ: Unable to locate "
+         ": error: refused, the model is damaged or incomplete: OBJ: Unable to locate "
          "material file lost.mtl"},
         {"the material's image is missing",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
           {"wood.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd planks.png\n"}},
          "wood.obj",
-         ": cannot open the image "},
+         ": error: cannot open the image "},
         {"the image is not an image",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
           {"wood.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd planks.png\n"},
           {"planks.png", "\x89PNG\r\n\x1a\n" + randomBytes(5, 200)}},
          "wood.obj",
-         ": the image "},
+         ": error: the image "},
         {"a glTF image that is not there",
          {{"box.gltf",
            withMaterial.substr(0, withMaterial.size() - 1) +
                ",\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
                "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"gone.png\"}]}"}},
          "box.gltf",
-         ": cannot open the image "},
+         ": error: cannot open the image "},
         {"every corner not a number",
          {{"nan.gltf", gltfOf({nan, nan, nan, nan, nan, nan, nan, nan, nan})}},
          "nan.gltf",
-         ": the model has no faces to walk"},
+         ": error: the model has no faces to walk"},
         {"lines and points only",
          {{"lines.obj", std::string(triangleObj) + "l 1 2\np 3\n"}},
          "lines.obj",
-         ": the model has no faces to walk"},
+         ": error: the model has no faces to walk"},
     };
 }
 
@@ -165,7 +166,7 @@ TEST_P(BadInputTest, RefusedByNameWithNothingLeftBehind) {
     std::vector<std::string> before = entries(folder);
     ToolRun run = runImporter({model, folder + "/house"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(model + c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("roomwalk-import: " + model + c.message), std::string::npos) << run.err;
     EXPECT_EQ(entries(folder), before) << "something was left behind";
     EXPECT_EQ(run.out, "");
 }
@@ -196,7 +197,8 @@ TEST(ImportRunTest, ReplacesAnExistingFolderOnlyWhenForced) {
     writeTempFile("force/house/old.txt", "the user's own file");
     ToolRun refused = runImporter({model, out});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "roomwalk-import: " + out + " exists; add --force to replace it\n");
+    EXPECT_EQ(refused.err,
+              "roomwalk-import: " + out + ": error: exists; add --force to replace it\n");
     EXPECT_TRUE(exists(out + "/old.txt"));
 
     ToolRun forced = runImporter({"--force", model, out});
@@ -232,17 +234,21 @@ TEST(ImportRunTest, CommandLineMistakes) {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
-        {{}, "usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
-        {{"a.obj"}, "usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
-        {{"--up", "x", "a.obj", "out"}, "roomwalk-import: --up takes y or z, not x\n"},
+        {{},
+         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
+        {{"a.obj"},
+         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
+        {{"--up", "x", "a.obj", "out"}, "roomwalk-import: error: --up takes y or z, not x\n"},
         {{"--scale", "0", "a.obj", "out"},
-         "roomwalk-import: --scale needs a number above 0, not 0\n"},
+         "roomwalk-import: error: --scale needs a number above 0, not 0\n"},
         {{"--start", "1 2 3", "a.obj", "out"},
-         "roomwalk-import: --start needs five numbers \"X Y Z PITCH YAW\", not 1 2 3\n"},
+         "roomwalk-import: error: --start needs five numbers \"X Y Z PITCH YAW\", not 1 2 3\n"},
         {{"--max-side", "100.5", "a.obj", "out"},
-         "roomwalk-import: --max-side takes a whole number from 1 to 8192, not 100.5\n"},
-        {{"--fast", "a.obj", "out"}, "roomwalk-import: unknown option --fast (try --help)\n"},
-        {{"a.obj", "out", "more"}, "roomwalk-import: unexpected argument more (try --help)\n"},
+         "roomwalk-import: error: --max-side takes a whole number from 1 to 8192, not 100.5\n"},
+        {{"--fast", "a.obj", "out"},
+         "roomwalk-import: error: unknown option --fast (try --help)\n"},
+        {{"a.obj", "out", "more"},
+         "roomwalk-import: error: unexpected argument more (try --help)\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = runImporter(c.args);

@@ -1,6 +1,8 @@
 // The importer's two pieces of geometry: pairing triangles into quads, and
 // baking the image that a quad shows.
-#include "import.h"
+#include "bake.h"
+#include "bmp.h"
+#include "merge.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -354,7 +356,7 @@ TEST_P(BakeTest, GlDrawingTheBakeShowsTheModelsMapping) {
     ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, 1024, &baked));
     EXPECT_EQ(baked.width, c.width);
     EXPECT_EQ(baked.height, c.height);
-    int64_t rowSize = bakedRowSize(baked.width);
+    int64_t rowSize = bmpRowSize(baked.width);
     int wrong = 0;
     for (int j = 0; j < baked.height; j++) {
         for (int i = 0; i < baked.width; i++) {
@@ -419,7 +421,8 @@ TEST(BakeAllTest, ATiledWallSharesOneImage) {
     std::string folder = tempDir() + "/tiled";
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     BakeSet set;
-    ASSERT_TRUE(bakeAll(quads, model, 1024, folder, &set, nullptr));
+    Diagnostic problem;
+    ASSERT_TRUE(bakeAll(quads, model, 1024, folder, &set, nullptr, &problem)) << problem.text;
     EXPECT_EQ(set.bakedFaces, 24);
     EXPECT_EQ(set.names.size(), 1u);
     EXPECT_EQ(filesIn(folder), 1);

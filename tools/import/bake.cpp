@@ -1,7 +1,6 @@
-// Baking: the map stretches one image once over each quad, at fixed corner
-// coordinates, so every textured quad gets an image holding exactly what its
-// own texture coordinates show of the source.
-#include "import.h"
+#include "bake.h"
+
+#include "bmp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +76,7 @@ Hash128 hashBaked(const Baked& baked) {
         add((uint8_t)(baked.width >> shift));
         add((uint8_t)(baked.height >> shift));
     }
-    int64_t bytes = bakedRowSize(baked.width) * baked.height;
+    int64_t bytes = bmpRowSize(baked.width) * baked.height;
     for (int64_t i = 0; i < bytes; i++) {
         add(baked.rows[i]);
     }
@@ -106,11 +105,36 @@ std::string stemOf(const std::string& name) {
     return stem;
 }
 
-} // namespace
-
-int64_t bakedRowSize(int width) {
-    return ((int64_t)width * 3 + 3) & ~(int64_t)3;
+// A bake depends on nothing but these: a face that repeats another's image,
+// wrap modes and coordinates (moved near the origin, as the bake moves
+// them) shares its bake without making it again. That is every tile of a
+// regularly tiled wall.
+std::string bakeInputs(const Quad& quad, const Look& look) {
+    Quad moved = nearOrigin(quad, look.wrapU, look.wrapV);
+    std::string inputs((const char*)&look.image, sizeof look.image);
+    inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
+    inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
+    inputs.append((const char*)moved.uv, sizeof moved.uv);
+    inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
+    return inputs;
 }
+
+// Writes a new bake into the folder, named after its source image.
+bool writeBake(const Baked& baked, const Image& image, const std::string& folder, BakeSet* set,
+               Diagnostic* problem) {
+    char name[80];
+    snprintf(name, sizeof name, "%s-%d.bmp", stemOf(image.name).c_str(), (int)set->names.size());
+    std::string path = folder + "/" + name;
+    int error = writeBmp(path.c_str(), baked.rows.get(), baked.width, baked.height);
+    if (error) {
+        *problem = errorIn(path, "cannot write: %s", systemError(error).c_str());
+        return false;
+    }
+    set->names.push_back(name);
+    return true;
+}
+
+} // namespace
 
 int bakeSide(double texels, int maxSide) {
     int side = 1;
@@ -168,7 +192,7 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, 
     };
     baked->width = bakeSide(std::fmax(texels(0, 3), texels(1, 2)), maxSide);
     baked->height = bakeSide(std::fmax(texels(1, 0), texels(2, 3)), maxSide);
-    int64_t rowSize = bakedRowSize(baked->width);
+    int64_t rowSize = bmpRowSize(baked->width);
     baked->rows.reset((uint8_t*)calloc((size_t)(rowSize * baked->height), 1));
     if (!baked->rows) {
         return false;
@@ -185,7 +209,8 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, 
 }
 
 bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
-             const std::string& folder, BakeSet* set, bool (*progress)(double fraction)) {
+             const std::string& folder, BakeSet* set, bool (*progress)(double fraction),
+             Diagnostic* problem) {
     std::unordered_map<Hash128, int, HashOfHash> known;
     std::unordered_map<std::string, int> sameInputs;
     set->quadImage.assign(quads.size(), -1);
@@ -197,45 +222,30 @@ bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
         if (look.image < 0) {
             continue;
         }
-        const Image& image = model.images[look.image];
         set->bakedFaces++;
-        // A bake depends on nothing but these: a face that repeats another's
-        // image, wrap modes and coordinates (moved near the origin, as the
-        // bake moves them) shares its bake without making it again. That
-        // is every tile of a regularly tiled wall.
-        Quad moved = nearOrigin(quads[q], look.wrapU, look.wrapV);
-        std::string inputs((const char*)&look.image, sizeof look.image);
-        inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
-        inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
-        inputs.append((const char*)moved.uv, sizeof moved.uv);
-        inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
+        std::string inputs = bakeInputs(quads[q], look);
         auto same = sameInputs.find(inputs);
         if (same != sameInputs.end()) {
             set->quadImage[q] = same->second;
             continue;
         }
         Baked baked;
-        if (!bakeQuad(quads[q], image, look.wrapU, look.wrapV, maxSide, &baked)) {
-            fprintf(stderr, "no memory for a %d x %d baked image\n", baked.width, baked.height);
+        if (!bakeQuad(quads[q], model.images[look.image], look.wrapU, look.wrapV, maxSide,
+                      &baked)) {
+            *problem =
+                errorIn("", "no memory for a %d x %d baked image", baked.width, baked.height);
             return false;
         }
         Hash128 hash = hashBaked(baked);
         auto found = known.find(hash);
-        if (found != known.end()) {
-            set->quadImage[q] = found->second;
-            sameInputs[inputs] = found->second;
-            continue;
+        if (found == known.end()) {
+            if (!writeBake(baked, model.images[look.image], folder, set, problem)) {
+                return false;
+            }
+            found = known.emplace(hash, (int)set->names.size() - 1).first;
         }
-        int index = (int)set->names.size();
-        char name[80];
-        snprintf(name, sizeof name, "%s-%d.bmp", stemOf(image.name).c_str(), index);
-        if (!writeBmp((folder + "/" + name).c_str(), baked)) {
-            return false;
-        }
-        set->names.push_back(name);
-        known[hash] = index;
-        sameInputs[inputs] = index;
-        set->quadImage[q] = index;
+        set->quadImage[q] = found->second;
+        sameInputs[inputs] = found->second;
     }
     return true;
 }

@@ -1,7 +1,9 @@
 // Triangles to the map's quads: two triangles that share an edge, lie in one
 // plane, show the same look and continue one texture mapping make one quad;
 // every other triangle is a quad of its own.
-#include "import.h"
+#include "merge.h"
+
+#include "geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,26 +16,6 @@ namespace {
 const double planeSlack = 0.0002;
 // Smallest sine of a corner angle: anything flatter is no convex quad.
 const double minCornerSine = 1e-3;
-
-struct Vec {
-    double x, y, z;
-};
-
-Vec at(const float* p) {
-    return {p[0], p[1], p[2]};
-}
-Vec sub(Vec a, Vec b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec cross(Vec a, Vec b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(Vec a, Vec b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double length(Vec a) {
-    return std::sqrt(dot(a, a));
-}
 
 uint64_t pointHash(const float* p) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -85,11 +67,11 @@ Quad pairQuad(const Triangle& t1, int e1, const Triangle& t2, int e2) {
 // The smallest sine of the quad's four corner angles, or 0 when it is not
 // a convex quad that the map draws as it is.
 double quadShape(const Quad& quad) {
-    Vec c[4];
+    Vec3 c[4];
     for (int i = 0; i < 4; i++) {
-        c[i] = at(quad.corners[i]);
+        c[i] = pointAt(quad.corners[i]);
     }
-    Vec normal = cross(sub(c[1], c[0]), sub(c[3], c[0]));
+    Vec3 normal = cross(sub(c[1], c[0]), sub(c[3], c[0]));
     double normalLength = length(normal);
     if (!(normalLength > 0.0)) {
         return 0.0;
@@ -99,7 +81,7 @@ double quadShape(const Quad& quad) {
     }
     double smallest = 1.0;
     for (int i = 0; i < 4; i++) {
-        Vec in = sub(c[i], c[(i + 3) % 4]), out = sub(c[(i + 1) % 4], c[i]);
+        Vec3 in = sub(c[i], c[(i + 3) % 4]), out = sub(c[(i + 1) % 4], c[i]);
         double lengths = length(in) * length(out);
         if (!(lengths > 0.0)) {
             return 0.0;
@@ -116,9 +98,9 @@ double quadShape(const Quad& quad) {
 bool continues(const Triangle& t1, int e1, const Triangle& t2, int e2, bool textured) {
     int i = e1, j = (e1 + 1) % 3, k = (e1 + 2) % 3;
     int m = (e2 + 2) % 3;
-    Vec a = at(t1.corners[k]), b = at(t1.corners[i]), c = at(t1.corners[j]);
-    Vec d = at(t2.corners[m]);
-    Vec normal = cross(sub(b, a), sub(c, a));
+    Vec3 a = pointAt(t1.corners[k]), b = pointAt(t1.corners[i]), c = pointAt(t1.corners[j]);
+    Vec3 d = pointAt(t2.corners[m]);
+    Vec3 normal = cross(sub(b, a), sub(c, a));
     double normalLength = length(normal);
     double size = std::max({length(sub(b, a)), length(sub(c, a)), length(sub(d, a))});
     double distance = std::fabs(dot(normal, sub(d, a))) / normalLength;
@@ -132,7 +114,7 @@ bool continues(const Triangle& t1, int e1, const Triangle& t2, int e2, bool text
         return false;
     }
     // d in t1's barycentric coordinates, through the plane's two edges.
-    Vec u = sub(b, a), w = sub(c, a), p = sub(d, a);
+    Vec3 u = sub(b, a), w = sub(c, a), p = sub(d, a);
     double uu = dot(u, u), uw = dot(u, w), ww = dot(w, w), pu = dot(p, u), pw = dot(p, w);
     double det = uu * ww - uw * uw;
     double beta = (ww * pu - uw * pw) / det, gamma = (uu * pw - uw * pu) / det;
@@ -176,35 +158,85 @@ Quad singleQuad(const Triangle& t) {
     return quad;
 }
 
-} // namespace
+// Every edge of every triangle as one number: its key above, its place
+// (triangle * 3 + edge) in the low bits, so that a plain sort of numbers
+// groups the edges by key in a fixed order. Keys cut short may fall
+// together; the corners are compared anyway.
+struct EdgeIndex {
+    std::vector<uint64_t> edges;    // sorted
+    std::vector<uint32_t> sortedAt; // where each place stands in edges
+    uint64_t placeMask;
+};
 
-std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
-                                 const std::vector<Look>& looks) {
-    // Each edge as one number: its key above, its place (triangle * 3 +
-    // edge) in the low bits, so that a plain sort of numbers groups the
-    // edges by key in a fixed order. Keys cut short may fall together; the
-    // corners are compared anyway.
+EdgeIndex indexEdges(const std::vector<Triangle>& triangles) {
     size_t count = triangles.size() * 3;
     int placeBits = 1;
     while (placeBits < 63 && ((uint64_t)1 << placeBits) < count) {
         placeBits++;
     }
-    const uint64_t placeMask = ((uint64_t)1 << placeBits) - 1;
-    std::vector<uint64_t> edges(count);
+    EdgeIndex index;
+    index.placeMask = ((uint64_t)1 << placeBits) - 1;
+    index.edges.resize(count);
     for (size_t t = 0; t < triangles.size(); t++) {
         for (int e = 0; e < 3; e++) {
             uint64_t key = edgeKey(triangles[t].corners[e], triangles[t].corners[(e + 1) % 3]);
-            edges[t * 3 + e] = (key & ~placeMask) | (t * 3 + e);
+            index.edges[t * 3 + e] = (key & ~index.placeMask) | (t * 3 + e);
         }
     }
-    std::sort(edges.begin(), edges.end());
-    // Where each edge stands in the sorted list: its sharers are the entries
-    // around it with the same key.
-    std::vector<uint32_t> sortedAt(count);
+    std::sort(index.edges.begin(), index.edges.end());
+    // An edge's sharers are the entries around it with the same key.
+    index.sortedAt.resize(count);
     for (size_t i = 0; i < count; i++) {
-        sortedAt[edges[i] & placeMask] = (uint32_t)i;
+        index.sortedAt[index.edges[i] & index.placeMask] = (uint32_t)i;
     }
+    return index;
+}
 
+// A triangle not yet used, and the quad it makes with the best neighbour.
+struct Pairing {
+    double best = minCornerSine;
+    Quad quad;
+    int other = -1;
+};
+
+// Tries the unused neighbours of triangle t across edge e.
+void tryEdge(const std::vector<Triangle>& triangles, const EdgeIndex& index,
+             const std::vector<char>& used, size_t t, int e, bool textured, Pairing* pairing) {
+    const Triangle& t1 = triangles[t];
+    const float* from = t1.corners[e];
+    const float* to = t1.corners[(e + 1) % 3];
+    size_t at = index.sortedAt[t * 3 + e];
+    uint64_t key = index.edges[at] & ~index.placeMask;
+    size_t first = at;
+    while (first > 0 && (index.edges[first - 1] & ~index.placeMask) == key) {
+        first--;
+    }
+    for (size_t i = first; i < index.edges.size() && (index.edges[i] & ~index.placeMask) == key;
+         i++) {
+        size_t other = (size_t)(index.edges[i] & index.placeMask) / 3;
+        int otherEdge = (int)((index.edges[i] & index.placeMask) % 3);
+        const Triangle& t2 = triangles[other];
+        if (other == t || used[other] || t2.look != t1.look ||
+            !samePoint(t2.corners[otherEdge], to) ||
+            !samePoint(t2.corners[(otherEdge + 1) % 3], from) ||
+            !continues(t1, e, t2, otherEdge, textured)) {
+            continue;
+        }
+        Quad quad = pairQuad(t1, e, t2, otherEdge);
+        double shape = quadShape(quad);
+        if (shape > pairing->best) {
+            pairing->best = shape;
+            pairing->quad = quad;
+            pairing->other = (int)other;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
+                                 const std::vector<Look>& looks) {
+    EdgeIndex index = indexEdges(triangles);
     std::vector<char> used(triangles.size(), 0);
     std::vector<Quad> quads;
     quads.reserve(triangles.size());
@@ -217,42 +249,13 @@ std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
         bool textured = t1.look >= 0 && t1.look < (int)looks.size() && looks[t1.look].image >= 0;
         // Of the neighbours that fit, the one giving the squarest quad: a
         // grid of rectangles cut in two pairs back into its rectangles.
-        double best = minCornerSine;
-        Quad bestQuad;
-        int bestTriangle = -1;
+        Pairing pairing;
         for (int e = 0; e < 3; e++) {
-            const float* from = t1.corners[e];
-            const float* to = t1.corners[(e + 1) % 3];
-            size_t at = sortedAt[t * 3 + e];
-            uint64_t key = edges[at] & ~placeMask;
-            size_t first = at;
-            while (first > 0 && (edges[first - 1] & ~placeMask) == key) {
-                first--;
-            }
-            for (size_t i = first; i < count && (edges[i] & ~placeMask) == key; i++) {
-                size_t other = (size_t)(edges[i] & placeMask) / 3;
-                int otherEdge = (int)((edges[i] & placeMask) % 3);
-                if (other == t) {
-                    continue;
-                }
-                const Triangle& t2 = triangles[other];
-                if (used[other] || t2.look != t1.look || !samePoint(t2.corners[otherEdge], to) ||
-                    !samePoint(t2.corners[(otherEdge + 1) % 3], from) ||
-                    !continues(t1, e, t2, otherEdge, textured)) {
-                    continue;
-                }
-                Quad quad = pairQuad(t1, e, t2, otherEdge);
-                double shape = quadShape(quad);
-                if (shape > best) {
-                    best = shape;
-                    bestQuad = quad;
-                    bestTriangle = (int)other;
-                }
-            }
+            tryEdge(triangles, index, used, t, e, textured, &pairing);
         }
-        if (bestTriangle >= 0) {
-            used[bestTriangle] = 1;
-            quads.push_back(textured ? upright(bestQuad) : bestQuad);
+        if (pairing.other >= 0) {
+            used[pairing.other] = 1;
+            quads.push_back(textured ? upright(pairing.quad) : pairing.quad);
         } else {
             quads.push_back(singleQuad(t1));
         }

@@ -1,0 +1,27 @@
+// How the programs show a map: the size of a map unit in the world they
+// draw, the fixed material of textured surfaces and the views of the two
+// programs. Whatever must show a house as the programs do (the viewer, the
+// exporter's camera and material, the importer's start pose, the
+// benchmarks) takes these numbers from here.
+#pragma once
+
+// World units per map unit: every coordinate of the map is drawn times this.
+extern const float worldScale;
+
+// What tells the two programs apart; each program picks one when it is built.
+struct WindowSettings {
+    bool fullScreen;
+    int x, y, width, height; // used only when not full screen
+    double fieldOfView;      // vertical, degrees
+    double farDistance;      // world units
+};
+
+extern const WindowSettings fullScreenSettings;
+extern const WindowSettings windowedSettings;
+// The near plane of both programs, in world units.
+extern const double nearDistance;
+
+// A textured surface is lit in this grey whatever its material fields hold:
+// the reader leaves them unset.
+extern const float texturedAmbient[4];
+extern const float texturedDiffuse[4];

@@ -1,0 +1,76 @@
+#include "files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+} // namespace
+
+bool pathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void removeTree(const std::string& path) {
+    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    if (folder == ".") {
+        return name;
+    }
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool makeFolderBeside(const std::string& target, const char* work, std::string* folder,
+                      Diagnostic* problem) {
+    std::string pattern =
+        inFolder(folderOf(target), "." + baseNameOf(target) + "." + work + "-XXXXXX");
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+        *problem =
+            errorIn(target, "cannot make a folder beside it: %s", systemError(errno).c_str());
+        return false;
+    }
+    *folder = name.data();
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, const void* bytes, size_t size, Diagnostic* problem) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        *problem = errorIn(path, "cannot write: %s", systemError(errno).c_str());
+        return false;
+    }
+    int error = fwrite(bytes, 1, size, file) == size ? 0 : (errno ? errno : EIO);
+    if (fclose(file) != 0 && !error) {
+        error = errno;
+    }
+    if (error) {
+        *problem = errorIn(path, "cannot write: %s", systemError(error).c_str());
+    }
+    return error == 0;
+}

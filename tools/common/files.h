@@ -1,0 +1,29 @@
+// Files and folders as the tools handle them: a tool writes its output
+// whole or not at all, into a temporary folder beside the target that is
+// renamed into place, and refuses to overwrite what exists unless asked.
+#pragma once
+
+#include "report.h"
+
+#include <string>
+
+// Anything at path, a dangling link too.
+bool pathExists(const std::string& path);
+// Removes path and everything below it, following no links.
+void removeTree(const std::string& path);
+
+// The folder a path names its file in: "." when it names none.
+std::string folderOf(const std::string& path);
+// The last part of a path.
+std::string baseNameOf(const std::string& path);
+// name inside folder, as folderOf gives it.
+std::string inFolder(const std::string& folder, const std::string& name);
+
+// Makes an empty folder beside target, hidden and named after it and the
+// tool's work ("." + base + "." + work + "-XXXXXX"), and stores its path in
+// *folder; false with the reason.
+bool makeFolderBeside(const std::string& target, const char* work, std::string* folder,
+                      Diagnostic* problem);
+
+// Writes the bytes as the whole of a new file; false with the reason.
+bool writeWholeFile(const std::string& path, const void* bytes, size_t size, Diagnostic* problem);

@@ -1,0 +1,22 @@
+// The house an import writes: where its walk starts and its map, beside the
+// baked images.
+#pragma once
+
+#include "bake.h"
+#include "merge.h"
+#include "model.h"
+
+#include <vector>
+
+// Outside the model's bounds, in front of it (towards +z), the eye 1.7
+// above its lowest point, looking at its middle.
+StartPose defaultStart(const std::vector<Quad>& quads);
+// --start when given, else the model's first camera, else defaultStart.
+StartPose chooseStart(const ImportOptions& options, const Model& model,
+                      const std::vector<Quad>& quads);
+
+// The map of the quads, textured ones naming their bakes in
+// map_info/textures/; false with the reason.
+bool writeHouseMap(const char* path, const char* modelPath, const StartPose& start,
+                   const std::vector<Quad>& quads, const std::vector<Look>& looks,
+                   const BakeSet& set, Diagnostic* problem);

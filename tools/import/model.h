@@ -1,0 +1,101 @@
+// roomwalk-import's reading side: a model read through Assimp becomes
+// triangles in map units, the looks they show and the decoded images.
+#pragma once
+
+#include "report.h"
+#include "start_pose.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { free(p); }
+};
+// Pixel buffers come from malloc (stb_image's too), so a size read from a
+// file that cannot be met ends in a null pointer and a message, not a throw.
+using Pixels = std::unique_ptr<uint8_t[], FreeDeleter>;
+
+enum class Wrap { Repeat, Clamp, Mirror };
+
+// A decoded source image: rows of red, green, blue bytes, top row first,
+// no padding.
+struct Image {
+    int width = 0, height = 0;
+    Pixels rgb;
+    std::string name; // the file name as the model gives it, or "*N"
+};
+
+// What a face shows: a colour with a material, or an image through its
+// texture coordinates.
+struct Look {
+    float color[3] = {0.8f, 0.8f, 0.8f};
+    float specular[3] = {0.0f, 0.0f, 0.0f};
+    float emission[3] = {0.0f, 0.0f, 0.0f};
+    float shininess = 0.0f;
+    int image = -1; // index into Model::images; -1 for a coloured face
+    Wrap wrapU = Wrap::Repeat, wrapV = Wrap::Repeat;
+};
+
+// One triangle in map units, counter-clockwise seen from its front, with the
+// texture coordinates of its corners (0, 0 is the image's bottom left).
+struct Triangle {
+    float corners[3][3];
+    float uv[3][2];
+    int look;
+};
+
+struct ImportOptions {
+    double scale = 1.0;
+    bool zUp = false;
+    bool hasStart = false;
+    double start[5] = {0, 0, 0, 0, 0}; // --start: eye in model units, pitch, yaw
+    bool force = false;
+    int maxBakeSide = 1024;
+};
+
+// What the map cannot hold, and the faces left out, for the summary.
+struct ImportCounts {
+    int64_t triangles = 0;  // read from the model, before anything is dropped
+    int64_t zeroArea = 0;   // dropped: no area
+    int64_t notFinite = 0;  // dropped: a coordinate that is not a finite number
+    int64_t backCopies = 0; // added for double-sided materials
+    int64_t lines = 0, points = 0;
+    int lights = 0, animations = 0, transparent = 0;
+};
+
+struct Model {
+    std::vector<Triangle> triangles;
+    std::vector<Look> looks;
+    std::vector<Image> images;
+    bool hasCamera = false;
+    StartPose camera = {};
+    ImportCounts counts;
+};
+
+// Reads the model through Assimp and decodes its images; false with what
+// went wrong, naming the model.
+bool readModel(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
+// The same for a model held in memory, its format named by an extension;
+// files it refers to are not found.
+bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHint,
+                         const ImportOptions& options, Model* model, Diagnostic* problem);
+// Called with the share of Assimp's read done, from 0 to 1; returning false
+// cancels the read.
+void setReadProgress(bool (*report)(double fraction));
+
+// Reads an image from a file beside the model, or from bytes held in the
+// model when size > 0; false with the reason.
+bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
+                 Image* image, Diagnostic* problem);
+
+// Adds one triangle made of map-unit corners, dropping (and counting) one
+// with a corner that is not a finite float or with no area; a double-sided
+// face gets its back as a second triangle.
+void addTriangle(Model* model, const double corners[3][3], const float uv[3][2], int look,
+                 bool doubleSided);
+
+// Where --start puts the eye, from model units to the map's.
+StartPose startFromOptions(const ImportOptions& options);

@@ -1,0 +1,103 @@
+#include "progress.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct Progress {
+    bool terminal = false;
+    bool shown = false;
+    std::chrono::steady_clock::time_point started;
+    int lastPercent = -1;
+    double from = 0.0, to = 1.0; // the share of the whole that the stage covers
+    const char* stage = "";
+};
+
+Progress progress;
+
+const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[3];
+volatile sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+void drawBar(int percent) {
+    const int width = 40;
+    char bar[width + 1];
+    for (int i = 0; i < width; i++) {
+        bar[i] = i < percent * width / 100 ? '#' : '.';
+    }
+    bar[width] = '\0';
+    fprintf(stderr, "\r%-8s [%s] %3d%%", progress.stage, bar, percent);
+    fflush(stderr);
+}
+
+} // namespace
+
+void startProgress() {
+    progress = Progress();
+    progress.terminal = isatty(2) != 0;
+    progress.started = std::chrono::steady_clock::now();
+}
+
+void beginStage(const char* stage, double from, double to) {
+    progress.stage = stage;
+    progress.from = from;
+    progress.to = to;
+    reportProgress(0.0);
+}
+
+bool reportProgress(double fraction) {
+    if (stopSignal || !progress.terminal) {
+        return !stopSignal;
+    }
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.started).count();
+    if (elapsed < 0.5) {
+        return true;
+    }
+    fraction = fraction < 0.0 ? 0.0 : (fraction > 1.0 ? 1.0 : fraction);
+    int percent = (int)(100.0 * (progress.from + (progress.to - progress.from) * fraction));
+    if (percent != progress.lastPercent) {
+        progress.lastPercent = percent;
+        progress.shown = true;
+        drawBar(percent);
+    }
+    return true;
+}
+
+bool stopRequested() {
+    return stopSignal != 0;
+}
+
+void clearProgress() {
+    if (progress.shown) {
+        fprintf(stderr, "\r%60s\r", "");
+        progress.shown = false;
+    }
+}
+
+void catchStopSignals() {
+    struct sigaction stop = {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stopSignal = 0;
+    for (int i = 0; i < 3; i++) {
+        sigaction(stopSignals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN) {
+            sigaction(stopSignals[i], &stop, nullptr);
+        }
+    }
+}
+
+int releaseStopSignals() {
+    for (int i = 0; i < 3; i++) {
+        sigaction(stopSignals[i], &previous[i], nullptr);
+    }
+    return stopSignal;
+}

@@ -1,0 +1,60 @@
+// The reading of one Assimp scene, shared by the files that do its parts:
+// read_model.cpp (Assimp's read and the order of the steps), scene_nodes.cpp
+// (the node walk and the geometry), materials.cpp (the looks) and
+// images.cpp (finding and decoding the images).
+#pragma once
+
+#include "model.h"
+
+#include <assimp/scene.h>
+#include <map>
+#include <string>
+#include <vector>
+
+struct Matrix {
+    double m[4][4];
+};
+
+// The model's axes to the map's: Y up, scaled to map units.
+Matrix modelToMap(const ImportOptions& options);
+
+// What the reader keeps per material of the scene.
+struct MaterialInfo {
+    Look look;
+    bool doubleSided = false;
+    bool transparent = false;
+    unsigned uvChannel = 0;
+    std::string imageName; // empty when untextured
+    bool used = false;
+};
+
+MaterialInfo materialInfo(const aiMaterial* material);
+
+struct SceneReader {
+    const char* path;
+    const aiScene* scene;
+    Matrix toMap;
+    Model* model;
+    bool filesAllowed; // false for a model read from memory
+    std::vector<MaterialInfo> materials;
+    std::vector<int> materialLook; // per material: its look, once its image is known
+    std::map<std::string, int> imageIndex;
+    std::map<std::string, int> knownLooks;
+    Diagnostic problem; // why the read stopped
+};
+
+// The index of a look in the model, shared by every face that shows it.
+int lookIndex(SceneReader* reader, const Look& look);
+// The look of material i, its image decoded on first use; -1 when the
+// image cannot be had (reader->problem says why).
+int materialLookIndex(SceneReader* reader, unsigned material);
+// The index of the named image in the model, decoded on first use; -1 when
+// it cannot be had (reader->problem says why).
+int imageFor(SceneReader* reader, const std::string& name);
+
+// Every mesh of every node, placed by the node transforms; false when the
+// read must stop (reader->problem says why).
+bool readNodes(SceneReader* reader);
+// The pose of the scene's first camera in map units; false when it has no
+// usable place.
+bool cameraPose(const aiScene* scene, const Matrix& toMap, StartPose* pose);
