@@ -1,7 +1,9 @@
 #include "bitmap.h"
 #include "bmp.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 static uint8_t* allocateWithNew(size_t bytes) {
@@ -15,30 +17,6 @@ uint8_t* (*allocateBitmapBuffer)(size_t bytes) = allocateWithNew;
 // caller tests for both once the header or the rows are through.
 static bool streamFailed(FILE* file) {
     return feof(file) || ferror(file);
-}
-
-static uint32_t readByte(FILE* file) {
-    return (uint32_t)fgetc(file) & 0xFF;
-}
-
-static int16_t readInt16LE(FILE* file) {
-    uint32_t b0 = readByte(file);
-    uint32_t b1 = readByte(file);
-    return (int16_t)(uint16_t)(b0 | b1 << 8);
-}
-
-static int32_t readInt32LE(FILE* file) {
-    uint32_t b0 = readByte(file);
-    uint32_t b1 = readByte(file);
-    uint32_t b2 = readByte(file);
-    uint32_t b3 = readByte(file);
-    return (int32_t)(b0 | b1 << 8 | b2 << 16 | b3 << 24);
-}
-
-static void skipBytes(FILE* file, int count) {
-    for (int i = 0; i < count; i++) {
-        fgetc(file);
-    }
 }
 
 // Reads and drops the bytes between the end of the 40-byte information
@@ -57,28 +35,6 @@ static bool skipToPixels(FILE* file, uint32_t dataOffset) {
         left -= chunk;
     }
     return !streamFailed(file);
-}
-
-// The 54 bytes of the two headers; true when they describe an image we read.
-// Both signature bytes are read before either is compared, so that a file
-// shorter than the header always fails here and never later.
-static bool readHeader(FILE* file, int32_t* width, int32_t* height, uint32_t* dataOffset) {
-    int first = fgetc(file);
-    int second = fgetc(file);
-    if (first != 'B' || second != 'M') {
-        return false;
-    }
-    skipBytes(file, 8);
-    *dataOffset = (uint32_t)readInt32LE(file);
-    skipBytes(file, 4);
-    *width = readInt32LE(file);
-    *height = readInt32LE(file);
-    skipBytes(file, 2);
-    int16_t bitCount = readInt16LE(file);
-    skipBytes(file, 24);
-    // A negative height (a top-down file) is refused with the rest.
-    return *width >= 1 && *width <= 100000 && *height >= 1 && *height <= 100000 && bitCount == 24 &&
-           !streamFailed(file);
 }
 
 // A file row has the same length as a buffer row, so each row is read in
@@ -107,55 +63,70 @@ Bitmap::Bitmap(const char* fileName) : data(nullptr), height(0), width(0), statu
     load(fileName);
 }
 
+Bitmap::Bitmap() : data(nullptr), height(0), width(0), status(Ok) {}
+
 Bitmap::~Bitmap() {
     delete[] data;
 }
 
-bool Bitmap::load(const char* fileName) {
+// Every failure empties the image, so no size is left without its data.
+BitmapRead Bitmap::read(const char* fileName) {
     clear();
+    BitmapRead result = {Ok, BmpHeader(), 0};
     FILE* file = fopen(fileName, "rb");
     if (!file) {
-        fprintf(stderr, "Unable to open file: %s\n", fileName);
-        status = OpenFailed;
-        return false;
+        result.openFailure = errno;
+        result.status = status = OpenFailed;
+        return result;
     }
-
-    int32_t fileWidth = 0;
-    int32_t fileHeight = 0;
-    uint32_t dataOffset = 0;
-    if (!readHeader(file, &fileWidth, &fileHeight, &dataOffset)) {
-        fprintf(stderr, "Not a valid 24-bit bitmap file: %s.\n", fileName);
-        fclose(file);
+    result.header = readBmpHeader(file);
+    if (result.header.faults != 0) {
         status = BadFormat;
-        return false;
-    }
-    width = fileWidth;
-    height = fileHeight;
-
-    // Up to 100000 rows of 300004 bytes: far beyond 32 bits, and beyond
-    // size_t where that is 32 bits wide.
-    int64_t bytes = (int64_t)height * rowSize();
-    if ((uint64_t)bytes <= (uint64_t)SIZE_MAX) {
-        data = allocateBitmapBuffer((size_t)bytes);
-    }
-    if (!data) {
-        fprintf(stderr, "Unable to allocate memory for %ld x %ld bitmap: %s.\n", (long)height,
-                (long)width, fileName);
-        fclose(file);
-        clear();
-        status = OutOfMemory;
-        return false;
-    }
-
-    if (!skipToPixels(file, dataOffset) || !readRows(file, data, width, height, rowSize())) {
-        fprintf(stderr, "Premature end of file: %s.\n", fileName);
-        fclose(file);
-        clear();
-        status = Truncated;
-        return false;
+    } else {
+        width = result.header.width;
+        height = result.header.height;
+        // Up to 100000 rows of 300004 bytes: far beyond 32 bits, and beyond
+        // size_t where that is 32 bits wide.
+        int64_t bytes = (int64_t)height * rowSize();
+        data =
+            (uint64_t)bytes <= (uint64_t)SIZE_MAX ? allocateBitmapBuffer((size_t)bytes) : nullptr;
+        if (!data) {
+            status = OutOfMemory;
+        } else if (!skipToPixels(file, result.header.dataOffset) ||
+                   !readRows(file, data, width, height, rowSize())) {
+            status = Truncated;
+        }
     }
     fclose(file);
-    return true;
+    if (status != Ok) {
+        BitmapStatus failure = status;
+        clear();
+        status = failure;
+    }
+    result.status = status;
+    return result;
+}
+
+bool Bitmap::load(const char* fileName) {
+    BitmapRead result = read(fileName);
+    switch (result.status) {
+    case Ok:
+        return true;
+    case OpenFailed:
+        fprintf(stderr, "Unable to open file: %s\n", fileName);
+        break;
+    case BadFormat:
+        fprintf(stderr, "Not a valid 24-bit bitmap file: %s.\n", fileName);
+        break;
+    case OutOfMemory:
+        fprintf(stderr, "Unable to allocate memory for %ld x %ld bitmap: %s.\n",
+                (long)result.header.height, (long)result.header.width, fileName);
+        break;
+    case Truncated:
+        fprintf(stderr, "Premature end of file: %s.\n", fileName);
+        break;
+    }
+    return false;
 }
 
 void Bitmap::clear() {
@@ -168,4 +139,23 @@ void Bitmap::clear() {
 
 int32_t Bitmap::rowSize() const {
     return (int32_t)bmpRowSize(width);
+}
+
+std::string bitmapFailureText(const BitmapRead& result) {
+    char text[120];
+    switch (result.status) {
+    case Ok:
+        return "";
+    case OpenFailed:
+        return std::string("cannot open: ") + strerror(result.openFailure);
+    case BadFormat:
+        return "not a 24-bit BMP file that the programs read";
+    case OutOfMemory:
+        snprintf(text, sizeof text, "no memory for its %d x %d pixels", (int)result.header.width,
+                 (int)result.header.height);
+        return text;
+    case Truncated:
+        return "the file ends before its last row of pixels";
+    }
+    return "";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 // Every data line is read into a buffer of this size: 254 characters of the
 // line, its newline included, and the terminating NUL. Texture names are read
@@ -34,6 +35,54 @@ extern int lineNumber;
 inline const char* textureName(const Map* map, int i) {
     return map->textureNames + (long)i * mapLineSize;
 }
+
+// Why a read of a map stopped.
+enum class MapFault {
+    None,
+    CannotOpen, // readMap prints nothing for it
+    StartValues,
+    TextureCount,
+    NegativeTextures,
+    NamesRunOut,
+    SurfaceCount,
+    NegativeSurfaces,
+    SurfaceKind,
+    Shininess,
+    Corner,
+    OutOfMemory,
+};
+
+struct MapError {
+    MapFault fault = MapFault::None;
+    int line = 0;        // the physical line the read stopped on
+    int openFailure = 0; // errno of a file that cannot be opened
+};
+
+// The reader's words for a fault as the programs print them after
+// "error in PATH on line N": one or more lines, each with its newline.
+const char* mapFaultText(MapFault fault);
+
+// Where a surface block starts in the file, and whether it is a TEXTURE
+// block (a TEXTURE line may carry -1, which the record cannot tell from a
+// coloured surface).
+struct SurfaceBlock {
+    int line;
+    bool textured;
+};
+
+// Where the start values and each surface block stand in the file, for
+// whoever has something to say about them.
+struct MapLines {
+    int start = 0;
+    std::vector<SurfaceBlock> blocks;
+};
+
+// Reads path into *map, freeing the arrays of an earlier read into it once
+// the file is open; false with what stopped the read, printing nothing.
+// With lines, notes where the start values and each surface block stand.
+bool readMapFile(const char* path, Map* map, MapError* error, MapLines* lines = nullptr);
+// Frees the arrays that a read gave the record.
+void freeMap(Map* map);
 
 // Returns the one Map record, or null after printing what went wrong (a file
 // that cannot be opened prints nothing).

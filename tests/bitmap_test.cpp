@@ -58,14 +58,14 @@ struct GoodCase {
 
 // A file whose rows start after gap (the rest of a longer information
 // header, a colour table) at the offset its header gives.
-std::string withGap(BmpHeader header, const Bytes& gap, const Bytes& rows) {
+std::string withGap(BmpFields header, const Bytes& gap, const Bytes& rows) {
     header.dataOffset = (uint32_t)(54 + gap.size());
     Bytes body = gap;
     body.insert(body.end(), rows.begin(), rows.end());
     return bmpFile(header, body);
 }
 
-BmpHeader withInfoSize(BmpHeader header, uint32_t infoSize) {
+BmpFields withInfoSize(BmpFields header, uint32_t infoSize) {
     header.infoSize = infoSize;
     return header;
 }
@@ -79,12 +79,12 @@ TEST(BitmapTest, ReadsImagesAsRedGreenBlueRowsInFileOrder) {
     // 2 x 2: two pixels and two pad bytes per row, every byte different.
     const Bytes rows2x2 = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
     const Bytes pixels2x2 = {3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0};
-    BmpHeader colourTable = sized(2, 2);
+    BmpFields colourTable = sized(2, 2);
     colourTable.coloursUsed = 2;
     const Bytes twoColours = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};
-    BmpHeader offsetInHeader = sized(2, 2);
+    BmpFields offsetInHeader = sized(2, 2);
     offsetInHeader.dataOffset = 26;
-    BmpHeader offsetZero = sized(2, 2);
+    BmpFields offsetZero = sized(2, 2);
     offsetZero.dataOffset = 0;
     const GoodCase cases[] = {
         {"1x1, blue 10 green 20 red 30",
@@ -290,14 +290,14 @@ struct BadCase {
 const char* const notValid = "Not a valid 24-bit bitmap file: %s.\n";
 const char* const premature = "Premature end of file: %s.\n";
 
-BmpHeader withSignature(const char* signature) {
-    BmpHeader header;
+BmpFields withSignature(const char* signature) {
+    BmpFields header;
     header.signature = signature;
     return header;
 }
 
-BmpHeader withBitCount(int16_t bitCount) {
-    BmpHeader header;
+BmpFields withBitCount(int16_t bitCount) {
+    BmpFields header;
     header.bitCount = bitCount;
     return header;
 }
@@ -311,11 +311,11 @@ std::string formatMessage(const char* format, const std::string& path) {
 TEST(BitmapTest, RefusesBadFilesWithOneMessageAndEmptiesTheImage) {
     const Bytes onePixel = {10, 20, 30, 0};
     const std::string header = bmpFile(sized(1, 1));
-    BmpHeader pastTheEnd = sized(1, 1);
+    BmpFields pastTheEnd = sized(1, 1);
     pastTheEnd.dataOffset = 59;
-    BmpHeader lastOffset = sized(1, 1);
+    BmpFields lastOffset = sized(1, 1);
     lastOffset.dataOffset = UINT32_MAX;
-    BmpHeader v5 = withInfoSize(sized(1, 1), 124);
+    BmpFields v5 = withInfoSize(sized(1, 1), 124);
     v5.dataOffset = 138;
     const Bytes v5Tail = infoHeaderTail(124);
     const BadCase cases[] = {

@@ -8,7 +8,7 @@
 using Bytes = std::vector<uint8_t>;
 
 // The two headers of a BMP file, 54 bytes; every field can be set wrong.
-struct BmpHeader {
+struct BmpFields {
     std::string signature = "BM";
     int32_t width = 1;
     int32_t height = 1;
@@ -25,15 +25,15 @@ inline void putLE(std::string& out, uint32_t value, int size) {
     }
 }
 
-inline BmpHeader sized(int32_t width, int32_t height) {
-    BmpHeader header;
+inline BmpFields sized(int32_t width, int32_t height) {
+    BmpFields header;
     header.width = width;
     header.height = height;
     return header;
 }
 
 // The header followed by body, the stored rows (blue, green, red, padded).
-inline std::string bmpFile(const BmpHeader& header, const Bytes& body = {}) {
+inline std::string bmpFile(const BmpFields& header, const Bytes& body = {}) {
     std::string out = header.signature;
     putLE(out, (uint32_t)(54 + body.size()), 4); // file size
     putLE(out, 0, 4);                            // reserved

@@ -9,6 +9,24 @@
 
 namespace {
 
+// Every line the checker prints starts with its name.
+std::string prefixed(const std::string& lines) {
+    std::string out;
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        end = end == std::string::npos ? lines.size() : end + 1;
+        out += "roomwalk-mapcheck: " + lines.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+std::string summary(const std::string& path, int surfaces, int textures, int warnings, int errors) {
+    return prefixed(path + ": note: " + std::to_string(surfaces) + " surfaces, " +
+                    std::to_string(textures) + " textures: " + std::to_string(warnings) +
+                    " warnings, " + std::to_string(errors) + " errors\n");
+}
+
 ToolRun runCheck(std::vector<std::string> args) {
     args.insert(args.begin(), "roomwalk-mapcheck");
     return runTool(runMapCheck, args);
@@ -85,8 +103,8 @@ TEST(MapCheck, EachFaultIsAWarningOnTheLineItsBlockStarts) {
         std::string path = writeTempFile("faults.txt", oneSurface(c.block));
         ToolRun run = runCheck({path});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, path + ":5: warning: " + c.warning + path +
-                               ": 1 surfaces, 0 textures: 1 warnings, 0 errors\n");
+        EXPECT_EQ(run.err,
+                  prefixed(path + ":5: warning: " + c.warning) + summary(path, 1, 0, 1, 0));
         EXPECT_EQ(run.out, "");
     }
 }
@@ -104,7 +122,7 @@ TEST(MapCheck, SoundSurfacesPassWithinTheLimits) {
         std::string path = writeTempFile("sound.txt", oneSurface(block));
         ToolRun run = runCheck({path});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, path + ": 1 surfaces, 0 textures: 0 warnings, 0 errors\n");
+        EXPECT_EQ(run.err, summary(path, 1, 0, 0, 0));
     }
 }
 
@@ -117,24 +135,33 @@ TEST(MapCheck, LinesCountCommentsAndNameEachSurface) {
                          "# the count says 3: this block is never read\nbad\n");
     ToolRun run = runCheck({path});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, path + ":3: warning: the start line holds a number that is not finite\n" +
-                           path + ":14: warning: surface 1: shininess 200 is outside 0 to 128\n" +
-                           path + ":21: warning: surface 2: texture 2 is not in the list of 0 " +
-                           "textures\n" + path +
-                           ": 3 surfaces, 0 textures: 3 warnings, 0 errors\n");
+    EXPECT_EQ(run.err,
+              prefixed(path + ":3: warning: the start line holds a number that is not finite\n" +
+                       path + ":14: warning: surface 1: shininess 200 is outside 0 to 128\n" +
+                       path + ":21: warning: surface 2: texture 2 is not in the list of 0 " +
+                       "textures\n") +
+                  summary(path, 3, 0, 3, 0));
 }
 
 TEST(MapCheck, AMapTheReaderRefusesIsAnErrorInTheReadersWords) {
     std::string path = writeTempFile("broken.txt", "0 0 0 0 0\n# no count\nNUM TEXTUREZ = 1\n");
     ToolRun run = runCheck({path});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "error in " + path + " on line 3\nExpected: NUM TEXTURES = #\n" + path +
-                           ": the map cannot be read\n");
+    EXPECT_EQ(run.err, prefixed(path + ":3: error: Expected: NUM TEXTURES = #\n"));
+    // The reader's words over several lines: the alternatives of one line
+    // stay on it, a further line is a note.
+    path = writeTempFile("broken.txt", "0 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\nbad\n");
+    run = runCheck({path});
+    EXPECT_EQ(run.err, prefixed(path + ":4: error: Expected: TEXTURE = # or COLOR = # # #\n"));
+    path = writeTempFile("broken.txt", "0 0 0 0 0\nNUM TEXTURES = 0\nwall.bmp\n");
+    run = runCheck({path});
+    EXPECT_EQ(run.err, prefixed(path + ":3: error: Expected: NUM SURFACES = #\n" + path +
+                                ":3: note: Check your value for NUM TEXTURES\n"));
 
     std::string missing = tempDir() + "/no-such-map.txt";
     run = runCheck({missing});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "cannot open " + missing + ": No such file or directory\n");
+    EXPECT_EQ(run.err, prefixed(missing + ": error: cannot open: No such file or directory\n"));
 }
 
 TEST(MapCheck, TexturesAreReadWithTheBmpReader) {
@@ -146,8 +173,10 @@ TEST(MapCheck, TexturesAreReadWithTheBmpReader) {
     std::string path = writeTempFile("textured.txt", header);
     ToolRun run = runCheck({path});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "Unable to open file: " + missing + "\nPremature end of file: " + truncated +
-                           ".\n" + path + ": 1 surfaces, 3 textures: 0 warnings, 2 errors\n");
+    EXPECT_EQ(run.err,
+              prefixed(missing + ": error: cannot open: No such file or directory\n" + truncated +
+                       ": error: the file ends before its last row of pixels\n") +
+                  summary(path, 1, 3, 0, 2));
 
     path = writeTempFile("textured.txt", "0 -1.7 0 0 0\nNUM TEXTURES = 1\n" + good +
                                              "\nNUM SURFACES = 1\nTEXTURE = 0\n" + square);
@@ -165,8 +194,8 @@ std::string withPath(const std::string& text, const std::string& path) {
     return out;
 }
 
-BmpHeader header2x2(int16_t bitCount, int32_t height = 2) {
-    BmpHeader header = sized(2, height);
+BmpFields header2x2(int16_t bitCount, int32_t height = 2) {
+    BmpFields header = sized(2, height);
     header.bitCount = bitCount;
     return header;
 }
@@ -175,19 +204,19 @@ TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
     const Bytes rows(16, 0x7f); // two rows of two pixels, padded
     const std::string rewrite =
         "; rewrite it with: convert %s -alpha off -type TrueColor BMP3:%s\n";
-    const std::string notValid = "Not a valid 24-bit bitmap file: %s.\n";
-    BmpHeader topDown32 = header2x2(32, -2);
-    BmpHeader rle8 = header2x2(8);
+    const std::string notValid = "%s: error: not a 24-bit BMP file that the programs read\n";
+    BmpFields topDown32 = header2x2(32, -2);
+    BmpFields rle8 = header2x2(8);
     rle8.compression = 1;
-    BmpHeader bitfields = header2x2(24);
+    BmpFields bitfields = header2x2(24);
     bitfields.compression = 3;
-    BmpHeader jpeg = header2x2(24);
+    BmpFields jpeg = header2x2(24);
     jpeg.compression = 4;
-    BmpHeader offsetZero = header2x2(24);
+    BmpFields offsetZero = header2x2(24);
     offsetZero.dataOffset = 0;
-    BmpHeader offset14 = header2x2(24);
+    BmpFields offset14 = header2x2(24);
     offset14.dataOffset = 14;
-    BmpHeader v5 = header2x2(24);
+    BmpFields v5 = header2x2(24);
     v5.infoSize = 124;
     v5.dataOffset = 138;
     Bytes v5Body = infoHeaderTail(124);
@@ -222,8 +251,8 @@ TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
              rewrite,
          1, 1, 0},
         {"24 bits, JPEG, shorter than raw rows", bmpFile(jpeg, Bytes(5, 1)),
-         "Premature end of file: %s.\n%s: note: compression 4 (JPEG); the programs take the "
-         "bytes as raw pixels" +
+         "%s: error: the file ends before its last row of pixels\n%s: note: compression 4 "
+         "(JPEG); the programs take the bytes as raw pixels" +
              rewrite,
          2, 0, 1},
         {"offset 0", bmpFile(offsetZero, rows),
@@ -238,8 +267,14 @@ TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
          1, 1, 0},
         {"V5 header, rows at 138", bmpFile(v5, v5Body), "", 0, 0, 0},
         {"offset 54", bmpFile(header2x2(24), rows), "", 0, 0, 0},
-        {"not a BMP at all", "P6\n2 2\n255\n" + std::string(12, '\x7f'), notValid, 2, 0, 1},
-        {"cut in the header", bmpFile(header2x2(32)).substr(0, 40), notValid, 2, 0, 1},
+        {"not a BMP at all", "P6\n2 2\n255\n" + std::string(12, '\x7f'),
+         notValid + "%s: note: not a BMP file: it does not start with BM" + rewrite, 2, 0, 1},
+        {"cut in the header", bmpFile(header2x2(32)).substr(0, 40),
+         notValid + "%s: note: the file ends inside its 54-byte headers\n", 2, 0, 1},
+        {"no pixels wide", bmpFile(sized(0, 2), rows),
+         notValid + "%s: note: 0 pixels wide; the programs read 1 to 100000\n", 2, 0, 1},
+        {"too high", bmpFile(sized(2, 100001), rows),
+         notValid + "%s: note: 100001 pixels high; the programs read 1 to 100000\n", 2, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,9 +284,8 @@ TEST(MapCheck, ExplainsWhatTheBmpReaderRefusesOrTakesLiterally) {
                                                "\nNUM SURFACES = 1\n" + "TEXTURE = 0\n" + square);
         ToolRun run = runCheck({path});
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.err, withPath(c.err, texture) + path +
-                               ": 1 surfaces, 1 textures: " + std::to_string(c.warnings) +
-                               " warnings, " + std::to_string(c.errors) + " errors\n");
+        EXPECT_EQ(run.err,
+                  prefixed(withPath(c.err, texture)) + summary(path, 1, 1, c.warnings, c.errors));
     }
 }
 
@@ -281,7 +315,7 @@ TEST(MapCheck, HelpAndBadArguments) {
     for (const char* bad : {"--bogus", "second-map.txt"}) {
         run = runCheck({"first-map.txt", bad});
         EXPECT_EQ(run.status, 2) << bad;
-        EXPECT_EQ(run.err,
-                  std::string("roomwalk-mapcheck: unexpected argument ") + bad + " (try --help)\n");
+        EXPECT_EQ(run.err, std::string("roomwalk-mapcheck: error: unexpected argument ") + bad +
+                               " (try --help)\n");
     }
 }

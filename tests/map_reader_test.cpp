@@ -1,6 +1,7 @@
 #include "map.h"
 #include "test_support.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -121,6 +122,55 @@ TEST(MapReader, FailuresPrintTheLineAndMessage) {
                                          std::to_string(c.line) + "\n" + c.message);
         }
     }
+}
+
+// What the tools read: the same faults on the same lines as a record, and
+// nothing printed.
+TEST(MapReader, TheErrorRecordHoldsWhatReadMapPrints) {
+    for (const FailureCase& c : failures) {
+        SCOPED_TRACE(c.what);
+        std::string path = writeTempFile("record.txt", c.text);
+        Map map = {};
+        MapError error;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(readMapFile(path.c_str(), &map, &error));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(mapFaultText(error.fault), c.message);
+        EXPECT_EQ(map.textureNames, nullptr);
+        EXPECT_EQ(map.surfaces, nullptr);
+    }
+    Map map = {};
+    MapError error;
+    EXPECT_FALSE(readMapFile((tempDir() + "/no such folder/house.txt").c_str(), &map, &error));
+    EXPECT_EQ(error.fault, MapFault::CannotOpen);
+    EXPECT_EQ(error.openFailure, ENOENT);
+}
+
+TEST(MapReader, LinesOfTheStartAndOfEachBlock) {
+    // A TEXTURE line of -1 reads like a coloured surface in the record;
+    // only the block's first line tells them apart.
+    std::string text = "# start\n\n" + start + noNames.substr(start.size()) +
+                       "NUM SURFACES = 3\n# a\nTEXTURE = -1\n" + corners +
+                       "COLOR = 1 1 1\n\nSHININESS = 2\n" + corners + "\n\nTEXTURE = 0\n" + corners;
+    std::string path = writeTempFile("lines.txt", text);
+    Map map = {};
+    MapError error;
+    MapLines lines;
+    ASSERT_TRUE(readMapFile(path.c_str(), &map, &error, &lines));
+    EXPECT_EQ(lines.start, 3);
+    ASSERT_EQ(lines.blocks.size(), 3u);
+    const SurfaceBlock expected[3] = {{7, true}, {12, false}, {21, true}};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(lines.blocks[i].line, expected[i].line) << i;
+        EXPECT_EQ(lines.blocks[i].textured, expected[i].textured) << i;
+    }
+    EXPECT_EQ(map.surfaces[0].textureIndex, -1);
+    // A second read into the same record frees the first one's arrays.
+    ASSERT_TRUE(readMapFile(path.c_str(), &map, &error, &lines));
+    EXPECT_EQ(lines.blocks.size(), 3u);
+    freeMap(&map);
+    EXPECT_EQ(map.surfaces, nullptr);
 }
 
 TEST(MapReader, MissingFileIsNullWithoutMessage) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # roomwalk-mapcheck as a map author runs it: the bundled house passes clean,
-# and a broken map is refused with the very lines that the programs print.
+# and a broken map is refused in the words of the programs' own reader, on
+# the line where the programs stop.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 windowed="$(realpath "$2")"
@@ -16,7 +17,8 @@ check() {
 }
 
 check "$house" 0
-grep -Eqx 'map_info/house.txt: [0-9]+ surfaces, 7 textures: 0 warnings, 0 errors' "$work/err" &&
+grep -Eqx 'roomwalk-mapcheck: map_info/house.txt: note: [0-9]+ surfaces, 7 textures: 0 warnings, 0 errors' \
+    "$work/err" &&
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "the bundled house: [$(cat "$work/err")]"
 check "$house" 0 --list
 head -n 2 "$work/out" | grep -qx 'number of textures: 7' || fail "--list printed [$(head -n 3 "$work/out")]"
@@ -27,9 +29,9 @@ printf '0 -1.7 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\n# one wall\n\nCOLOR = 
     >"$work/map_info/house.txt"
 readerText=$'error in map_info/house.txt on line 9\nExpected three numbers: x y z\n'
 check "$work" 2
-printf '%s' "${readerText}map_info/house.txt: the map cannot be read"$'\n' | cmp -s - "$work/err" ||
-    fail "broken map: [$(cat "$work/err")]"
-# The program, which needs a display, prints the same reader lines inside
+printf '%s\n' "roomwalk-mapcheck: map_info/house.txt:9: error: Expected three numbers: x y z" |
+    cmp -s - "$work/err" || fail "broken map: [$(cat "$work/err")]"
+# The program, which needs a display, prints the reader's own lines inside
 # its own progress and failure messages.
 if [ -n "${DISPLAY:-}" ]; then
     (cd "$work" && exec "$windowed" 2>"$work/program.err" >/dev/null) || true
