@@ -389,26 +389,25 @@ TEST(Export, AMapOrTextureThatFailsToReadWritesNothing) {
     const std::string square = "0 1 0\n0 0 0\n1 0 0\n1 1 0\n";
     const Case cases[] = {
         {"start line short", "0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 0\n",
-         "error in PATH on line 1\nExpected five numbers: x y z azimuth angle\n"
-         "PATH: the map cannot be read; nothing written\n"},
+         "roomwalk-export: PATH:1: error: Expected five numbers: x y z azimuth angle\n"},
         {"corner line short",
          "0 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 1\n# a wall\n"
          "COLOR = 1 0 0\nSHININESS = 1\n0 1 0\n0 0\n",
-         "error in PATH on line 8\nExpected three numbers: x y z\n"
-         "PATH: the map cannot be read; nothing written\n"},
+         "roomwalk-export: PATH:8: error: Expected three numbers: x y z\n"},
         {"one texture name too many",
          "0 0 0 0 0\nNUM TEXTURES = 0\nmap_info/a.bmp\nNUM SURFACES = 0\n",
-         "error in PATH on line 3\nExpected: NUM SURFACES = #\nCheck your value for NUM "
-         "TEXTURES\nPATH: the map cannot be read; nothing written\n"},
+         "roomwalk-export: PATH:3: error: Expected: NUM SURFACES = #\n"
+         "roomwalk-export: PATH:3: note: Check your value for NUM TEXTURES\n"},
         {"texture missing",
          "0 0 0 0 0\nNUM TEXTURES = 1\n@TEX@\nNUM SURFACES = 1\nTEXTURE = 0\n" + square,
-         "Unable to open file: @TEX@\nPATH: 1 textures cannot be read; nothing written\n"},
+         "roomwalk-export: @TEX@: error: cannot open: No such file or directory\n"
+         "roomwalk-export: PATH: error: 1 textures cannot be read; nothing written\n"},
         {"corner not a number",
          "0 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 2\nCOLOR = 1 0 0\nSHININESS = 1\n" + square +
              "COLOR = 1 0 0\nSHININESS = 1\n0 1 0\n0 0 0\nnan 0 0\n1 1 0\n",
-         "PATH: surface 1 holds a number that is not finite\n"},
+         "roomwalk-export: PATH:10: error: surface 1 holds a number that is not finite\n"},
         {"start beyond a float", "1e39 0 0 0 0\nNUM TEXTURES = 0\nNUM SURFACES = 0\n",
-         "PATH: the start line holds a number that is not finite\n"},
+         "roomwalk-export: PATH:1: error: the start line holds a number that is not finite\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,7 +439,9 @@ TEST(Export, AMapOrTextureThatFailsToReadWritesNothing) {
     std::string folder = outputFolder("no-map");
     ToolRun run = runExportIn(folder, {"house.glb"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "cannot open map_info/house.txt: No such file or directory\n");
+    EXPECT_EQ(
+        run.err,
+        "roomwalk-export: map_info/house.txt: error: cannot open: No such file or directory\n");
     EXPECT_TRUE(filesIn(folder).empty());
 }
 
@@ -462,7 +463,8 @@ TEST(Export, AnExistingOutputIsReplacedOnlyWithForce) {
         std::set<std::string> before = filesIn(folder);
         ToolRun run = runExportIn(houseDir, {map, folder + "/" + c.out});
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "roomwalk-export: " + existing + " exists (--force replaces it)\n");
+        EXPECT_EQ(run.err,
+                  "roomwalk-export: " + existing + ": error: exists; add --force to replace it\n");
         EXPECT_EQ(filesIn(folder), before);
         FILE* file = fopen(existing.c_str(), "rb");
         ASSERT_NE(file, nullptr);
@@ -494,12 +496,16 @@ TEST(Export, HelpAndBadArguments) {
         const char* err;
     };
     const Case cases[] = {
-        {{}, "roomwalk-export: no output file (try --help)\n"},
-        {{"--bogus", "out.glb"}, "roomwalk-export: unexpected argument --bogus (try --help)\n"},
-        {{"a.txt", "b.glb", "c.glb"}, "roomwalk-export: unexpected argument c.glb (try --help)\n"},
-        {{"house.fbx"}, "roomwalk-export: house.fbx: the name must end in .glb, .gltf or .obj\n"},
-        {{"glb"}, "roomwalk-export: glb: the name must end in .glb, .gltf or .obj\n"},
-        {{"out/.glb"}, "roomwalk-export: out/.glb: the name must end in .glb, .gltf or .obj\n"},
+        {{}, "roomwalk-export: error: no output file (try --help)\n"},
+        {{"--bogus", "out.glb"},
+         "roomwalk-export: error: unexpected argument --bogus (try --help)\n"},
+        {{"a.txt", "b.glb", "c.glb"},
+         "roomwalk-export: error: unexpected argument c.glb (try --help)\n"},
+        {{"house.fbx"},
+         "roomwalk-export: house.fbx: error: the name must end in .glb, .gltf or .obj\n"},
+        {{"glb"}, "roomwalk-export: glb: error: the name must end in .glb, .gltf or .obj\n"},
+        {{"out/.glb"},
+         "roomwalk-export: out/.glb: error: the name must end in .glb, .gltf or .obj\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

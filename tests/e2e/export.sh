@@ -20,7 +20,8 @@ mkdir "$out"
 # .gltf and .obj of one name would share the folder of images, so two names.
 for name in house.glb house.gltf walk.obj; do
     run 0 "$out/$name"
-    printf '%s\n' "$out/$name: 2842 surfaces, 37 materials, 7 textures" | cmp -s - "$work/err" ||
+    printf '%s\n' "roomwalk-export: $out/$name: note: 2842 surfaces, 37 materials, 7 textures" |
+        cmp -s - "$work/err" ||
         fail "$name: [$(cat "$work/err")]"
     [ -s "$out/$name" ] || fail "$name is empty"
 done
@@ -33,7 +34,8 @@ done
 
 before="$(md5sum <"$out/house.glb")"
 run 2 "$out/house.glb"
-printf '%s\n' "roomwalk-export: $out/house.glb exists (--force replaces it)" | cmp -s - "$work/err" ||
+printf '%s\n' "roomwalk-export: $out/house.glb: error: exists; add --force to replace it" |
+    cmp -s - "$work/err" ||
     fail "existing output: [$(cat "$work/err")]"
 [ "$(md5sum <"$out/house.glb")" = "$before" ] || fail "the existing output changed"
 run 0 --force map_info/house.txt "$out/house.glb"

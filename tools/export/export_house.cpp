@@ -1,19 +1,20 @@
+// roomwalk-export's command line and its steps: plan the output, read the
+// map and its textures, build the scene, write it beside OUT and move it
+// into place.
 #include "export_house.h"
 
-#include "bitmap.h"
+#include "files.h"
+#include "map_file.h"
+#include "texture_file.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <new>
-#include <string>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,9 +41,8 @@ const char* const helpText =
     "  --help   print this text\n"
     "\n"
     "Exit status 0 when written; 2 when the map or a texture it uses cannot\n"
-    "be read (the readers' own messages) or OUT cannot be written. Files are\n"
-    "written beside OUT and renamed into place, OUT last: nothing is left\n"
-    "behind on failure.\n";
+    "be read or OUT cannot be written. Files are written beside OUT and\n"
+    "renamed into place, OUT last: nothing is left behind on failure.\n";
 
 struct Output {
     ExportFormat format;
@@ -55,10 +55,8 @@ struct Output {
 Output outputOf(const char* out, ExportFormat format) {
     Output o;
     o.format = format;
-    std::string path = out;
-    size_t slash = path.rfind('/');
-    o.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    o.file = slash == std::string::npos ? path : path.substr(slash + 1);
+    o.folder = folderOf(out);
+    o.file = baseNameOf(out);
     std::string stem = o.file.substr(0, o.file.rfind('.'));
     if (format == ExportFormat::Gltf) {
         o.companion = stem + ".bin";
@@ -71,35 +69,33 @@ Output outputOf(const char* out, ExportFormat format) {
     return o;
 }
 
-std::string inFolder(const std::string& folder, const std::string& name) {
-    if (folder == ".") {
-        return name; // OUT named no folder
-    }
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// True, after the message, when name exists in folder and may not be
+// True, with the reason, when name exists in folder and may not be
 // replaced; an empty name is nothing to write.
-bool refuseExisting(const std::string& folder, const std::string& name, bool force) {
+bool refuseExisting(const std::string& folder, const std::string& name, bool force,
+                    std::vector<Diagnostic>* problems) {
     std::string path = inFolder(folder, name);
-    if (name.empty() || force || !exists(path)) {
+    if (name.empty() || force || !pathExists(path)) {
         return false;
     }
-    fprintf(stderr, "roomwalk-export: %s exists (--force replaces it)\n", path.c_str());
+    problems->push_back(errorIn(path, "exists; add --force to replace it"));
     return true;
+}
+
+bool planOutput(const char* outPath, bool force, Output* o, std::vector<Diagnostic>* problems) {
+    ExportFormat format = formatOf(outPath);
+    if (format == ExportFormat::Unknown) {
+        problems->push_back(errorIn(outPath, "the name must end in .glb, .gltf or .obj"));
+        return false;
+    }
+    *o = outputOf(outPath, format);
+    return !refuseExisting(o->folder, o->file, force, problems) &&
+           !refuseExisting(o->folder, o->companion, force, problems);
 }
 
 // A texture's PNG name: its number and its BMP name, with the characters a
 // URI would have to escape replaced.
-std::string pngName(const Map* map, int i) {
-    const char* name = textureName(map, i);
-    const char* slash = strrchr(name, '/');
-    std::string base = slash ? slash + 1 : name;
+std::string pngName(const Map& map, int i) {
+    std::string base = baseNameOf(textureName(&map, i));
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) {
         base.erase(dot);
@@ -112,93 +108,78 @@ std::string pngName(const Map* map, int i) {
     return std::to_string(i) + "-" + base + ".png";
 }
 
-// Reads every texture a surface uses with the BMP reader, which reports
-// its own failures, and encodes it; returns how many could not be read.
-int loadTextures(const Map* map, PngImage* pngs, bool* outOfMemory) {
-    bool* used = new (std::nothrow) bool[map->numTextures]();
-    if (!used) {
-        *outOfMemory = true;
-        return 0;
-    }
-    for (int i = 0; i < map->numSurfaces; i++) {
-        int index = map->surfaces[i].textureIndex;
-        if (index >= 0 && index < map->numTextures) {
-            used[index] = true;
+// Every texture a surface uses, read with the BMP reader and encoded as
+// PNG; the others stay empty. False with the reasons.
+bool encodeTextures(const char* mapPath, const Map& map, std::vector<PngImage>* pngs,
+                    std::vector<Diagnostic>* problems) {
+    std::vector<char> used(map.numTextures, 0);
+    for (int i = 0; i < map.numSurfaces; i++) {
+        int index = map.surfaces[i].textureIndex;
+        if (index >= 0 && index < map.numTextures) {
+            used[index] = 1;
         }
     }
+    pngs->assign(map.numTextures, PngImage());
     int failed = 0;
-    for (int i = 0; i < map->numTextures; i++) {
-        pngs[i] = {nullptr, 0};
+    for (int i = 0; i < map.numTextures; i++) {
+        Bitmap bitmap;
+        BitmapRead result;
         if (!used[i]) {
             continue;
         }
-        Bitmap bitmap(textureName(map, i));
-        if (!bitmap.getData()) {
+        if (!readToolTexture(textureName(&map, i), &bitmap, &result, problems)) {
             failed++;
         } else if (!encodePng(bitmap.getData(), bitmap.getWidth(), bitmap.getHeight(),
-                              bitmap.rowSize(), &pngs[i])) {
-            *outOfMemory = true;
+                              bitmap.rowSize(), &(*pngs)[i])) {
+            problems->push_back(errorIn(mapPath, "not enough memory for the textures; nothing "
+                                                 "written"));
+            return false;
         }
     }
-    delete[] used;
-    return failed;
+    if (failed > 0) {
+        problems->push_back(
+            errorIn(mapPath, "%d textures cannot be read; nothing written", failed));
+    }
+    return failed == 0;
 }
 
-bool writeBytes(const std::string& path, const PngImage& png) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
+int imageCount(const std::vector<PngImage>& pngs) {
+    int count = 0;
+    for (const PngImage& png : pngs) {
+        count += !png.empty();
     }
-    bool ok = fwrite(png.bytes, 1, png.size, file) == png.size;
-    return fclose(file) == 0 && ok;
-}
-
-// Our own temporary folder: its files and the one folder of textures.
-void removeTemporary(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    while (dir) {
-        struct dirent* entry = readdir(dir);
-        if (!entry) {
-            break;
-        }
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
-            continue;
-        }
-        std::string path = folder + "/" + entry->d_name;
-        if (unlink(path.c_str()) != 0 && errno == EISDIR) {
-            removeTemporary(path);
-        }
-    }
-    if (dir) {
-        closedir(dir);
-    }
-    rmdir(folder.c_str());
+    return count;
 }
 
 // Moves the finished files into place, the textures first and OUT last, so
 // that OUT never names files that are not there yet.
-bool moveIntoPlace(const Output& o, const std::string& temporary, const Map* map,
-                   const PngImage* pngs) {
+bool moveIntoPlace(const Output& o, const std::string& temporary, const Map& map,
+                   const std::vector<PngImage>& pngs, Diagnostic* problem) {
+    std::vector<std::string> names;
     if (!o.textures.empty()) {
         std::string textures = inFolder(o.folder, o.textures);
         if (mkdir(textures.c_str(), 0777) != 0 && errno != EEXIST) {
+            *problem = errorIn(textures, "cannot create: %s", systemError(errno).c_str());
             return false;
         }
-        for (int i = 0; i < map->numTextures; i++) {
-            if (!pngs[i].bytes) {
-                continue;
-            }
-            std::string name = o.textures + "/" + pngName(map, i);
-            if (rename((temporary + "/" + name).c_str(), inFolder(o.folder, name).c_str()) != 0) {
-                return false;
+        for (int i = 0; i < map.numTextures; i++) {
+            if (!pngs[i].empty()) {
+                names.push_back(o.textures + "/" + pngName(map, i));
             }
         }
     }
-    if (!o.companion.empty() && rename((temporary + "/" + o.companion).c_str(),
-                                       inFolder(o.folder, o.companion).c_str()) != 0) {
-        return false;
+    if (!o.companion.empty()) {
+        names.push_back(o.companion);
     }
-    return rename((temporary + "/" + o.file).c_str(), inFolder(o.folder, o.file).c_str()) == 0;
+    names.push_back(o.file);
+    for (const std::string& name : names) {
+        std::string target = inFolder(o.folder, name);
+        if (rename((temporary + "/" + name).c_str(), target.c_str()) != 0) {
+            *problem = errorIn(target, "cannot be written: %s", systemError(errno).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 const char* assimpFormat(ExportFormat format) {
@@ -212,115 +193,111 @@ const char* assimpFormat(ExportFormat format) {
     }
 }
 
-// Writes the scene and the PNG files into the temporary folder.
-bool writeTemporary(const Output& o, const std::string& temporary, const Map* map,
-                    const aiScene* scene, const PngImage* pngs) {
-    if (!o.textures.empty()) {
-        if (mkdir((temporary + "/" + o.textures).c_str(), 0777) != 0) {
+bool writeImages(const Output& o, const std::string& temporary, const Map& map,
+                 const std::vector<PngImage>& pngs, Diagnostic* problem) {
+    if (o.textures.empty()) {
+        return true;
+    }
+    std::string folder = temporary + "/" + o.textures;
+    if (mkdir(folder.c_str(), 0777) != 0) {
+        *problem = errorIn(folder, "cannot create: %s", systemError(errno).c_str());
+        return false;
+    }
+    for (int i = 0; i < map.numTextures; i++) {
+        if (!pngs[i].empty() && !writeWholeFile(folder + "/" + pngName(map, i), pngs[i].data(),
+                                                pngs[i].size(), problem)) {
             return false;
         }
-        for (int i = 0; i < map->numTextures; i++) {
-            if (pngs[i].bytes &&
-                !writeBytes(temporary + "/" + o.textures + "/" + pngName(map, i), pngs[i])) {
-                return false;
-            }
-        }
+    }
+    return true;
+}
+
+// Writes the scene and the PNG files into the temporary folder.
+bool writeTemporary(const Output& o, const std::string& temporary, const Map& map,
+                    const aiScene& scene, const std::vector<PngImage>& pngs, Diagnostic* problem) {
+    if (!writeImages(o, temporary, map, pngs, problem)) {
+        return false;
     }
     std::string file = temporary + "/" + o.file;
     Assimp::Exporter exporter;
-    if (exporter.Export(scene, assimpFormat(o.format), file) != aiReturn_SUCCESS) {
-        fprintf(stderr, "roomwalk-export: Assimp: %s\n", exporter.GetErrorString());
+    if (exporter.Export(&scene, assimpFormat(o.format), file) != aiReturn_SUCCESS) {
+        *problem = errorIn(inFolder(o.folder, o.file), "Assimp cannot write it: %s",
+                           exporter.GetErrorString());
         return false;
     }
-    if (!o.companion.empty() && !exists(temporary + "/" + o.companion)) {
+    if (!o.companion.empty() && !pathExists(temporary + "/" + o.companion)) {
+        *problem = errorIn(inFolder(o.folder, o.companion), "Assimp did not write it");
         return false;
     }
     if (o.format != ExportFormat::Obj &&
         !addGltfCamera(file.c_str(), o.format == ExportFormat::Glb)) {
-        fprintf(stderr, "roomwalk-export: the camera cannot be added to %s\n", o.file.c_str());
+        *problem = errorIn(inFolder(o.folder, o.file), "the camera cannot be added to it");
         return false;
     }
     return true;
 }
 
+// Writes into a folder beside OUT and moves the files into place; the
+// folder goes, whatever happens.
+bool writeBeside(const char* outPath, const Output& o, const Map& map, const aiScene& scene,
+                 const std::vector<PngImage>& pngs, Diagnostic* problem) {
+    std::string temporary;
+    if (!makeFolderBeside(outPath, "export", &temporary, problem)) {
+        return false;
+    }
+    bool written = false;
+    try {
+        written = writeTemporary(o, temporary, map, scene, pngs, problem) &&
+                  moveIntoPlace(o, temporary, map, pngs, problem);
+    } catch (const std::bad_alloc&) {
+        *problem = errorIn("", "not enough memory; nothing written");
+    }
+    removeTree(temporary);
+    return written;
+}
+
+std::vector<std::string> texturePaths(const Output& o, const Map& map) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < map.numTextures; i++) {
+        paths.push_back(o.textures + "/" + pngName(map, i));
+    }
+    return paths;
+}
+
+int failed(const std::vector<Diagnostic>& problems) {
+    for (const Diagnostic& problem : problems) {
+        printDiagnostic(problem);
+    }
+    return 2;
+}
+
 int exportHouse(const char* mapPath, const char* outPath, bool force) {
-    ExportFormat format = formatOf(outPath);
-    if (format == ExportFormat::Unknown) {
-        fprintf(stderr, "roomwalk-export: %s: the name must end in .glb, .gltf or .obj\n", outPath);
-        return 2;
+    std::vector<Diagnostic> problems;
+    Output o;
+    MapLines lines;
+    std::vector<PngImage> pngs;
+    if (!planOutput(outPath, force, &o, &problems)) {
+        return failed(problems);
     }
-    Output o = outputOf(outPath, format);
-    if (refuseExisting(o.folder, o.file, force) || refuseExisting(o.folder, o.companion, force)) {
-        return 2;
+    MapHandle map = readToolMap(mapPath, &problems, &lines);
+    if (!map || !encodeTextures(mapPath, *map, &pngs, &problems)) {
+        return failed(problems);
     }
-
-    FILE* probe = fopen(mapPath, "r");
-    if (!probe) {
-        // The reader is silent about a file it cannot open.
-        fprintf(stderr, "cannot open %s: %s\n", mapPath, strerror(errno));
-        return 2;
-    }
-    fclose(probe);
-    Map* map = readMap(mapPath);
-    if (!map) {
-        fprintf(stderr, "%s: the map cannot be read; nothing written\n", mapPath);
-        return 2;
-    }
-
-    int textures = map->numTextures;
-    PngImage* pngs = new (std::nothrow) PngImage[textures > 0 ? textures : 1];
-    bool outOfMemory = !pngs;
-    int failed = pngs ? loadTextures(map, pngs, &outOfMemory) : 0;
-    aiScene* scene = nullptr;
-    int status = 2;
-    int written = 0;
-    for (int i = 0; pngs && i < textures; i++) {
-        written += pngs[i].bytes ? 1 : 0;
-    }
-    if (written == 0) {
+    if (imageCount(pngs) == 0) {
         o.textures.clear(); // no folder of images without images
     }
-    if (outOfMemory) {
-        fprintf(stderr, "%s: not enough memory for the textures; nothing written\n", mapPath);
-    } else if (failed > 0) {
-        fprintf(stderr, "%s: %d textures cannot be read; nothing written\n", mapPath, failed);
-    } else if (!refuseExisting(o.folder, o.textures, force)) {
-        std::string* paths = new (std::nothrow) std::string[textures > 0 ? textures : 1];
-        const char** pathTexts = new (std::nothrow) const char*[textures > 0 ? textures : 1];
-        if (paths && pathTexts) {
-            for (int i = 0; i < textures; i++) {
-                paths[i] = o.textures + "/" + pngName(map, i);
-                pathTexts[i] = paths[i].c_str();
-            }
-            scene = buildHouseScene(mapPath, map, pngs, pathTexts, format == ExportFormat::Glb);
-        }
-        delete[] pathTexts;
-        delete[] paths;
+    if (refuseExisting(o.folder, o.textures, force, &problems)) {
+        return failed(problems);
     }
-    if (scene) {
-        std::string pattern = inFolder(o.folder, "." + o.file + ".export-XXXXXX");
-        std::string temporary = pattern;
-        if (!mkdtemp(&temporary[0])) {
-            fprintf(stderr, "roomwalk-export: cannot write in %s: %s\n", o.folder.c_str(),
-                    strerror(errno));
-        } else if (!writeTemporary(o, temporary, map, scene, pngs) ||
-                   !moveIntoPlace(o, temporary, map, pngs)) {
-            fprintf(stderr, "roomwalk-export: %s cannot be written: %s\n", outPath,
-                    strerror(errno));
-            removeTemporary(temporary);
-        } else {
-            removeTemporary(temporary);
-            fprintf(stderr, "%s: %d surfaces, %u materials, %d textures\n", outPath,
-                    map->numSurfaces, scene->mNumMaterials, written);
-            status = 0;
-        }
+    Diagnostic problem;
+    std::unique_ptr<aiScene> scene = buildHouseScene(
+        mapPath, *map, lines, pngs, texturePaths(o, *map), o.format == ExportFormat::Glb, &problem);
+    if (!scene || !writeBeside(outPath, o, *map, *scene, pngs, &problem)) {
+        return failed({problem});
     }
-    delete scene;
-    for (int i = 0; pngs && i < textures; i++) {
-        free(pngs[i].bytes);
-    }
-    delete[] pngs;
-    return status;
+    report(Severity::Note, outPath, 0, "%d surfaces, %u materials, %d textures", map->numSurfaces,
+           scene->mNumMaterials, imageCount(pngs));
+    return 0;
 }
 
 } // namespace
@@ -344,6 +321,7 @@ ExportFormat formatOf(const char* path) {
 }
 
 int runExport(int argc, char** argv) {
+    setToolName("roomwalk-export");
     const char* paths[2] = {nullptr, nullptr};
     int pathCount = 0;
     bool force = false;
@@ -357,14 +335,18 @@ int runExport(int argc, char** argv) {
         } else if (argv[i][0] != '-' && pathCount < 2) {
             paths[pathCount++] = argv[i];
         } else {
-            fprintf(stderr, "roomwalk-export: unexpected argument %s (try --help)\n", argv[i]);
+            report(Severity::Error, "", 0, "unexpected argument %s (try --help)", argv[i]);
             return 2;
         }
     }
     if (pathCount == 0) {
-        fputs("roomwalk-export: no output file (try --help)\n", stderr);
+        report(Severity::Error, "", 0, "no output file (try --help)");
         return 2;
     }
-    const char* mapPath = pathCount == 2 ? paths[0] : defaultMapPath;
-    return exportHouse(mapPath, paths[pathCount - 1], force);
+    try {
+        return exportHouse(pathCount == 2 ? paths[0] : defaultMapPath, paths[pathCount - 1], force);
+    } catch (const std::bad_alloc&) {
+        report(Severity::Error, "", 0, "not enough memory; nothing written");
+        return 2;
+    }
 }

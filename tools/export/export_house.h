@@ -3,9 +3,13 @@
 #pragma once
 
 #include "map.h"
+#include "report.h"
+#include "start_pose.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 struct aiScene;
 
@@ -14,44 +18,41 @@ enum class ExportFormat { Gltf, Glb, Obj, Unknown };
 // Chosen by the extension of the output path, in any case.
 ExportFormat formatOf(const char* path);
 
-// One texture as a PNG file, in memory until it is written or embedded.
-struct PngImage {
-    uint8_t* bytes; // malloc'ed
-    size_t size;
-};
+// One texture as the bytes of a PNG file, until it is written or embedded.
+using PngImage = std::vector<uint8_t>;
 
 // Encodes a loaded BMP as PNG, top row first; false when there is no memory.
 bool encodePng(const uint8_t* rows, int32_t width, int32_t height, int32_t rowSize, PngImage* png);
 
-// Where the eye stands and how the camera is turned at the start pose, in
-// map units. The view transform of the programs is a rotation about x by
-// the pitch, then about y by the yaw, then the translation by the start
-// values, applied to the world; the camera is its inverse: turned about x
-// by -pitch, then about y by -yaw, and moved to the eye at minus the start
-// values. Like a glTF camera it looks along its own -z with +y up.
-struct StartPose {
-    float eye[3];
-    float rotation[4]; // quaternion x, y, z, w
-};
-StartPose startPose(const Map* map);
+// How the camera is turned at the start pose, as a quaternion x, y, z, w.
+// The view transform of the programs is a rotation about x by the pitch,
+// then about y by the yaw, then the translation by the start values,
+// applied to the world; the camera is its inverse: turned about x by
+// -pitch, then about y by -yaw, and moved to the eye. Like a glTF camera it
+// looks along its own -z with +y up.
+void cameraRotation(const StartPose& pose, float quaternion[4]);
 
-// The camera of roomwalk-windowed: 35 degrees high, 400 x 320, near and far
-// planes 0.5 and 200 world units, which are 0.25 and 100 map units.
-const double cameraYFov = 35.0 * 3.14159265358979323846 / 180.0;
-const double cameraAspect = 1.25;
-const double cameraNear = 0.25;
-const double cameraFar = 100.0;
+// The camera of roomwalk-windowed (drawing.h) as a glTF camera holds it:
+// the vertical field of view in radians, the aspect of the window, and the
+// near and far planes in map units.
+extern const double cameraYFov;
+extern const double cameraAspect;
+extern const double cameraNear;
+extern const double cameraFar;
 const char* const cameraName = "roomwalk-start";
 
 // The scene of the house: a mesh per material (two triangles per surface,
 // corners 0 1 2 and 0 2 3, the split Mesa draws a GL quad with), the
 // programs' texture coordinates, flat normals, and the start camera.
-// textures[i] is texture i as PNG (bytes null when no surface uses it).
-// With embed the images go into the scene; otherwise the materials name
-// texturePaths[i]. Null result, after a message: no memory, or a number in
-// the map that is not finite.
-aiScene* buildHouseScene(const char* mapPath, const Map* map, const PngImage* textures,
-                         const char* const* texturePaths, bool embed);
+// textures[i] is texture i as PNG (empty when no surface uses it). With
+// embed the images go into the scene; otherwise the materials name
+// texturePaths[i]. Null with the reason: a number in the map that is not
+// finite, on the line that holds it, or more surfaces of one material than
+// a glTF mesh holds.
+std::unique_ptr<aiScene> buildHouseScene(const char* mapPath, const Map& map, const MapLines& lines,
+                                         const std::vector<PngImage>& textures,
+                                         const std::vector<std::string>& texturePaths, bool embed,
+                                         Diagnostic* problem);
 
 // Adds the start camera to a glTF file that Assimp wrote without it, text
 // (.gltf) or binary (.glb). False when the file does not read as expected.

@@ -1,12 +1,15 @@
+// The house as an Assimp scene: meshes by material, the materials and
+// images, and the start camera. Assimp's scene owns plain arrays, which it
+// deletes itself; everything goes into them only once it is whole.
+#include "drawing.h"
 #include "export_house.h"
+#include "geometry.h"
 
 #include <algorithm>
 #include <assimp/scene.h>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -20,37 +23,31 @@ const float cornerUv[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1
 // texture coordinates are interpolated across each triangle separately.
 const unsigned quadTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
 
-// The fixed material of textured surfaces.
-const aiColor4D texturedDiffuse(0.8f, 0.8f, 0.8f, 1.0f);
-const aiColor4D texturedAmbient(0.2f, 0.2f, 0.2f, 1.0f);
 const aiColor4D black(0.0f, 0.0f, 0.0f, 1.0f);
 
-bool allFinite(const float* values, int count) {
-    for (int i = 0; i < count; i++) {
-        if (!std::isfinite(values[i])) {
-            return false;
-        }
-    }
-    return true;
+aiColor4D colourOf(const float* rgb) {
+    return aiColor4D(rgb[0], rgb[1], rgb[2], 1.0f);
 }
 
 // Finite numbers only: glTF has no NaN or infinity, and a viewer could do
 // nothing sensible with them.
-bool checkFinite(const char* mapPath, const Map* map) {
-    const float start[5] = {map->startX, map->startY, map->startZ, map->startPitch, map->startYaw};
+bool checkFinite(const char* mapPath, const Map& map, const MapLines& lines, Diagnostic* problem) {
+    const float start[5] = {map.startX, map.startY, map.startZ, map.startPitch, map.startYaw};
     if (!allFinite(start, 5)) {
-        fprintf(stderr, "%s: the start line holds a number that is not finite\n", mapPath);
+        *problem = diagnosticAt(Severity::Error, mapPath, lines.start,
+                                "the start line holds a number that is not finite");
         return false;
     }
-    for (int i = 0; i < map->numSurfaces; i++) {
-        const Surface& s = map->surfaces[i];
+    for (int i = 0; i < map.numSurfaces; i++) {
+        const Surface& s = map.surfaces[i];
         bool finite = allFinite(&s.vertices[0][0], 12);
         if (s.textureIndex < 0) {
             finite = finite && allFinite(s.color, 3) && allFinite(s.specular, 3) &&
                      allFinite(s.emission, 3) && std::isfinite(s.shininess);
         }
         if (!finite) {
-            fprintf(stderr, "%s: surface %d holds a number that is not finite\n", mapPath, i);
+            *problem = diagnosticAt(Severity::Error, mapPath, lines.blocks[i].line,
+                                    "surface %d holds a number that is not finite", i);
             return false;
         }
     }
@@ -68,7 +65,7 @@ void materialValues(const Surface& s, float out[10]) {
     out[9] = s.shininess;
 }
 
-bool sameMaterialBefore(const Surface& a, const Surface& b) {
+bool materialBefore(const Surface& a, const Surface& b) {
     float x[10], y[10];
     materialValues(a, x);
     materialValues(b, y);
@@ -76,52 +73,47 @@ bool sameMaterialBefore(const Surface& a, const Surface& b) {
 }
 
 bool sameMaterial(const Surface& a, const Surface& b) {
-    return !sameMaterialBefore(a, b) && !sameMaterialBefore(b, a);
+    return !materialBefore(a, b) && !materialBefore(b, a);
+}
+
+// Each coloured surface's first surface of the same material, by sorting
+// equal materials together, the earliest surface first.
+std::vector<int> firstOfMaterial(const Map& map) {
+    std::vector<int> order, first(map.numSurfaces, -1);
+    for (int i = 0; i < map.numSurfaces; i++) {
+        if (map.surfaces[i].textureIndex < 0) {
+            order.push_back(i);
+        }
+    }
+    const Surface* s = map.surfaces;
+    std::sort(order.begin(), order.end(), [s](int a, int b) {
+        return materialBefore(s[a], s[b]) || (!materialBefore(s[b], s[a]) && a < b);
+    });
+    for (size_t k = 0; k < order.size(); k++) {
+        bool startsGroup = k == 0 || !sameMaterial(s[order[k - 1]], s[order[k]]);
+        first[order[k]] = startsGroup ? order[k] : first[order[k - 1]];
+    }
+    return first;
 }
 
 // Material numbers: texture i is material i, the fixed material without an
 // image (an index past the list) is numTextures, and each distinct coloured
-// material follows in the order it first appears. Returns how many.
-int assignMaterials(const Map* map, int* materialOf) {
-    int textures = map->numTextures;
-    int surfaces = map->numSurfaces;
-    int* order = new (std::nothrow) int[surfaces > 0 ? surfaces : 1];
-    if (!order) {
-        return -1;
-    }
-    int coloured = 0;
-    for (int i = 0; i < surfaces; i++) {
-        if (map->surfaces[i].textureIndex < 0) {
-            order[coloured++] = i;
-        }
-    }
-    // Equal materials sort together, the earliest surface first; each
-    // surface remembers that first one (in materialOf, for now).
-    const Surface* s = map->surfaces;
-    std::sort(order, order + coloured, [s](int a, int b) {
-        if (sameMaterialBefore(s[a], s[b])) {
-            return true;
-        }
-        return !sameMaterialBefore(s[b], s[a]) && a < b;
-    });
-    for (int k = 0; k < coloured; k++) {
-        bool startsGroup = k == 0 || !sameMaterial(s[order[k - 1]], s[order[k]]);
-        materialOf[order[k]] = startsGroup ? order[k] : materialOf[order[k - 1]];
-    }
-    delete[] order;
-    int count = textures + 1;
-    for (int i = 0; i < surfaces; i++) {
-        int index = s[i].textureIndex;
+// material follows in the order it first appears. *count is how many.
+std::vector<int> assignMaterials(const Map& map, int* count) {
+    std::vector<int> first = firstOfMaterial(map), materialOf(map.numSurfaces);
+    *count = map.numTextures + 1;
+    for (int i = 0; i < map.numSurfaces; i++) {
+        int index = map.surfaces[i].textureIndex;
         if (index >= 0) {
-            materialOf[i] = index < textures ? index : textures;
-        } else if (materialOf[i] == i) {
-            materialOf[i] = count++;
+            materialOf[i] = index < map.numTextures ? index : map.numTextures;
+        } else if (first[i] == i) {
+            materialOf[i] = (*count)++;
         } else {
             // The first surface of the group came earlier and has its number.
-            materialOf[i] = materialOf[materialOf[i]];
+            materialOf[i] = materialOf[first[i]];
         }
     }
-    return count;
+    return materialOf;
 }
 
 aiVector3D cornerOf(const Surface& s, int corner) {
@@ -142,68 +134,56 @@ aiVector3D unitNormal(const Surface& s) {
     return n.Normalize();
 }
 
-aiMesh* buildMesh(const Map* map, const int* materialOf, int material, int count) {
-    // Assimp counts vertices in 32 bits, and glTF indexes them so.
-    if ((uint64_t)count * 4 > UINT32_MAX) {
-        return nullptr;
+// One surface's four corners at vertex v and its two triangles at face f.
+void addQuad(aiMesh* mesh, const Surface& s, unsigned v, unsigned f) {
+    aiVector3D normal = unitNormal(s);
+    for (int corner = 0; corner < 4; corner++) {
+        mesh->mVertices[v + corner] = cornerOf(s, corner);
+        mesh->mNormals[v + corner] = normal;
+        mesh->mTextureCoords[0][v + corner] =
+            aiVector3D(cornerUv[corner][0], cornerUv[corner][1], 0.0f);
     }
-    aiMesh* mesh = new (std::nothrow) aiMesh;
-    if (!mesh) {
-        return nullptr;
+    for (const unsigned* triangle : quadTriangles) {
+        aiFace& face = mesh->mFaces[f++];
+        face.mIndices = new unsigned[3];
+        face.mNumIndices = 3;
+        for (int k = 0; k < 3; k++) {
+            face.mIndices[k] = v + triangle[k];
+        }
     }
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    mesh->mMaterialIndex = (unsigned)material;
+}
+
+std::unique_ptr<aiMesh> buildMesh(const Map& map, const std::vector<int>& materialOf, int material,
+                                  int count) {
+    std::unique_ptr<aiMesh> mesh(new aiMesh);
     unsigned vertices = 4u * (unsigned)count;
-    mesh->mVertices = new (std::nothrow) aiVector3D[vertices];
-    mesh->mNormals = new (std::nothrow) aiVector3D[vertices];
-    mesh->mTextureCoords[0] = new (std::nothrow) aiVector3D[vertices];
-    mesh->mFaces = new (std::nothrow) aiFace[2u * (unsigned)count];
-    if (!mesh->mVertices || !mesh->mNormals || !mesh->mTextureCoords[0] || !mesh->mFaces) {
-        delete mesh;
-        return nullptr;
-    }
-    mesh->mNumVertices = vertices;
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mVertices = new aiVector3D[vertices];
+    mesh->mNormals = new aiVector3D[vertices];
+    mesh->mTextureCoords[0] = new aiVector3D[vertices];
     mesh->mNumUVComponents[0] = 2;
+    mesh->mFaces = new aiFace[2u * (unsigned)count];
+    mesh->mNumVertices = vertices;
     mesh->mNumFaces = 2u * (unsigned)count;
-    unsigned v = 0, f = 0;
-    for (int i = 0; i < map->numSurfaces; i++) {
-        if (materialOf[i] != material) {
-            continue;
+    unsigned v = 0;
+    for (int i = 0; i < map.numSurfaces; i++) {
+        if (materialOf[i] == material) {
+            addQuad(mesh.get(), map.surfaces[i], v, v / 2);
+            v += 4;
         }
-        const Surface& s = map->surfaces[i];
-        aiVector3D normal = unitNormal(s);
-        for (int corner = 0; corner < 4; corner++) {
-            mesh->mVertices[v + corner] = cornerOf(s, corner);
-            mesh->mNormals[v + corner] = normal;
-            mesh->mTextureCoords[0][v + corner] =
-                aiVector3D(cornerUv[corner][0], cornerUv[corner][1], 0.0f);
-        }
-        for (const unsigned* triangle : quadTriangles) {
-            aiFace& face = mesh->mFaces[f++];
-            face.mIndices = new (std::nothrow) unsigned[3];
-            if (!face.mIndices) {
-                delete mesh;
-                return nullptr;
-            }
-            face.mNumIndices = 3;
-            for (int k = 0; k < 3; k++) {
-                face.mIndices[k] = v + triangle[k];
-            }
-        }
-        v += 4;
     }
     return mesh;
 }
 
-aiMaterial* texturedMaterial(const char* name, const char* texturePath) {
-    aiMaterial* material = new (std::nothrow) aiMaterial;
-    if (!material) {
-        return nullptr;
-    }
+// The programs' fixed material of textured surfaces (drawing.h), with the
+// image when there is one.
+std::unique_ptr<aiMaterial> texturedMaterial(const char* name, const char* texturePath) {
+    std::unique_ptr<aiMaterial> material(new aiMaterial);
     aiString materialName(name);
     material->AddProperty(&materialName, AI_MATKEY_NAME);
-    material->AddProperty(&texturedDiffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
-    material->AddProperty(&texturedAmbient, 1, AI_MATKEY_COLOR_AMBIENT);
+    aiColor4D diffuse = colourOf(texturedDiffuse), ambient = colourOf(texturedAmbient);
+    material->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
+    material->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
     material->AddProperty(&black, 1, AI_MATKEY_COLOR_SPECULAR);
     material->AddProperty(&black, 1, AI_MATKEY_COLOR_EMISSIVE);
     float shininess = 0.0f;
@@ -215,17 +195,13 @@ aiMaterial* texturedMaterial(const char* name, const char* texturePath) {
     return material;
 }
 
-aiMaterial* colouredMaterial(const char* name, const Surface& s) {
-    aiMaterial* material = new (std::nothrow) aiMaterial;
-    if (!material) {
-        return nullptr;
-    }
+std::unique_ptr<aiMaterial> colouredMaterial(const char* name, const Surface& s) {
+    std::unique_ptr<aiMaterial> material(new aiMaterial);
     aiString materialName(name);
     material->AddProperty(&materialName, AI_MATKEY_NAME);
-    aiColor4D diffuse(s.color[0], s.color[1], s.color[2], 1.0f);
-    aiColor4D ambient(s.color[0] / 4.0f, s.color[1] / 4.0f, s.color[2] / 4.0f, 1.0f);
-    aiColor4D specular(s.specular[0], s.specular[1], s.specular[2], 1.0f);
-    aiColor4D emission(s.emission[0], s.emission[1], s.emission[2], 1.0f);
+    const float ambientRgb[3] = {s.color[0] / 4.0f, s.color[1] / 4.0f, s.color[2] / 4.0f};
+    aiColor4D diffuse = colourOf(s.color), ambient = colourOf(ambientRgb);
+    aiColor4D specular = colourOf(s.specular), emission = colourOf(s.emission);
     material->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
     material->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
     material->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
@@ -234,20 +210,104 @@ aiMaterial* colouredMaterial(const char* name, const Surface& s) {
     return material;
 }
 
-bool addCamera(aiScene* scene, const Map* map) {
-    scene->mCameras = new (std::nothrow) aiCamera*[1];
-    if (!scene->mCameras) {
-        return false;
+// Material m: a texture's, the fixed one without an image, or a colour's,
+// named without blanks, which MTL files cannot hold.
+std::unique_ptr<aiMaterial> materialFor(const Map& map, const std::vector<int>& materialOf, int m,
+                                        const std::vector<std::string>& paths, std::string* name) {
+    char text[32];
+    if (m < map.numTextures) {
+        snprintf(text, sizeof text, "texture-%d", m);
+        *name = text;
+        return texturedMaterial(text, paths[m].empty() ? nullptr : paths[m].c_str());
     }
-    aiCamera* camera = new (std::nothrow) aiCamera;
-    aiNode* node = new (std::nothrow) aiNode(cameraName);
-    if (!camera || !node) {
-        delete camera;
-        delete node;
-        return false;
+    if (m == map.numTextures) {
+        *name = "texture-missing";
+        return texturedMaterial(name->c_str(), nullptr);
     }
-    scene->mCameras[0] = camera;
-    scene->mNumCameras = 1;
+    int first = (int)(std::find(materialOf.begin(), materialOf.end(), m) - materialOf.begin());
+    snprintf(text, sizeof text, "colour-%d", m - map.numTextures - 1);
+    *name = text;
+    return colouredMaterial(text, map.surfaces[first]);
+}
+
+// Plain arrays that the scene deletes, filled from what was built whole.
+template <typename T> T** sceneArray(std::vector<std::unique_ptr<T>>* items) {
+    T** array = new T*[items->size()];
+    for (size_t i = 0; i < items->size(); i++) {
+        array[i] = (*items)[i].release();
+    }
+    return array;
+}
+
+// Only what surfaces use becomes a material and a mesh: an empty mesh is
+// not valid glTF.
+bool addMaterialsAndMeshes(aiScene* scene, const Map& map, const std::vector<int>& materialOf,
+                           int materials, const std::vector<std::string>& paths,
+                           Diagnostic* problem) {
+    std::vector<int> counts(materials, 0);
+    for (int material : materialOf) {
+        counts[material]++;
+    }
+    std::vector<std::unique_ptr<aiMaterial>> built;
+    std::vector<std::unique_ptr<aiMesh>> meshes;
+    for (int m = 0; m < materials; m++) {
+        // Assimp counts vertices in 32 bits, and glTF indexes them so.
+        if ((uint64_t)counts[m] * 4 > UINT32_MAX) {
+            *problem =
+                errorIn("", "%d surfaces of one material are more than a mesh can hold", counts[m]);
+            return false;
+        }
+        if (counts[m] > 0) {
+            std::string name;
+            built.push_back(materialFor(map, materialOf, m, paths, &name));
+            meshes.push_back(buildMesh(map, materialOf, m, counts[m]));
+            meshes.back()->mMaterialIndex = (unsigned)built.size() - 1;
+            meshes.back()->mName = aiString(name);
+        }
+    }
+    scene->mNumMaterials = (unsigned)built.size();
+    scene->mMaterials = sceneArray(&built);
+    scene->mNumMeshes = (unsigned)meshes.size();
+    scene->mMeshes = sceneArray(&meshes);
+    aiNode* root = scene->mRootNode;
+    if (scene->mNumMeshes > 0) {
+        root->mMeshes = new unsigned[scene->mNumMeshes];
+        for (; root->mNumMeshes < scene->mNumMeshes; root->mNumMeshes++) {
+            root->mMeshes[root->mNumMeshes] = root->mNumMeshes;
+        }
+    }
+    return true;
+}
+
+// Embedded images are the PNG files' bytes, as glTF keeps them, named "*k"
+// by their place in the scene's list; paths[i] becomes texture i's name.
+void embedTextures(aiScene* scene, const std::vector<PngImage>& textures,
+                   std::vector<std::string>* paths) {
+    std::vector<std::unique_ptr<aiTexture>> embedded;
+    for (size_t i = 0; i < textures.size(); i++) {
+        (*paths)[i].clear();
+        if (textures[i].empty()) {
+            continue;
+        }
+        std::unique_ptr<aiTexture> texture(new aiTexture);
+        size_t texels = (textures[i].size() + sizeof(aiTexel) - 1) / sizeof(aiTexel);
+        texture->pcData = new aiTexel[texels];
+        memcpy(texture->pcData, textures[i].data(), textures[i].size());
+        texture->mWidth = (unsigned)textures[i].size();
+        texture->mHeight = 0;
+        strcpy(texture->achFormatHint, "png");
+        // Named by number: a name from the map could be any text, even the
+        // camera's, which must appear once in the file.
+        texture->mFilename = aiString("texture-" + std::to_string(i) + ".png");
+        (*paths)[i] = "*" + std::to_string(embedded.size());
+        embedded.push_back(std::move(texture));
+    }
+    scene->mNumTextures = (unsigned)embedded.size();
+    scene->mTextures = sceneArray(&embedded);
+}
+
+void addCamera(aiScene* scene, const Map& map) {
+    std::unique_ptr<aiCamera> camera(new aiCamera);
     camera->mName = cameraName;
     camera->mPosition = aiVector3D(0.0f, 0.0f, 0.0f);
     camera->mLookAt = aiVector3D(0.0f, 0.0f, -1.0f);
@@ -256,157 +316,38 @@ bool addCamera(aiScene* scene, const Map* map) {
     camera->mHorizontalFOV = (float)(2.0 * std::atan(std::tan(cameraYFov / 2.0) * cameraAspect));
     camera->mClipPlaneNear = (float)cameraNear;
     camera->mClipPlaneFar = (float)cameraFar;
-    StartPose pose = startPose(map);
-    aiQuaternion rotation(pose.rotation[3], pose.rotation[0], pose.rotation[1], pose.rotation[2]);
-    node->mTransformation = aiMatrix4x4(aiVector3D(1.0f, 1.0f, 1.0f), rotation,
-                                        aiVector3D(pose.eye[0], pose.eye[1], pose.eye[2]));
+    StartPose pose = startPoseOf(map);
+    float q[4];
+    cameraRotation(pose, q);
+    aiNode* node = new aiNode(cameraName);
+    node->mTransformation =
+        aiMatrix4x4(aiVector3D(1.0f, 1.0f, 1.0f), aiQuaternion(q[3], q[0], q[1], q[2]),
+                    aiVector3D(pose.eye[0], pose.eye[1], pose.eye[2]));
     scene->mRootNode->addChildren(1, &node);
-    return true;
+    scene->mCameras = new aiCamera* [1] { camera.release() };
+    scene->mNumCameras = 1;
 }
 
 } // namespace
 
-StartPose startPose(const Map* map) {
-    StartPose pose;
-    pose.eye[0] = -map->startX;
-    pose.eye[1] = -map->startY;
-    pose.eye[2] = -map->startZ;
-    const double degree = 3.14159265358979323846 / 180.0;
-    // The yaw turn after the pitch turn: q = qy(-yaw) qx(-pitch).
-    double p = -map->startPitch * degree / 2.0, y = -map->startYaw * degree / 2.0;
-    pose.rotation[0] = (float)(std::cos(y) * std::sin(p));
-    pose.rotation[1] = (float)(std::sin(y) * std::cos(p));
-    pose.rotation[2] = (float)(-std::sin(y) * std::sin(p));
-    pose.rotation[3] = (float)(std::cos(y) * std::cos(p));
-    return pose;
-}
-
-namespace {
-
-// Embedded images are the PNG files' bytes, as glTF keeps them.
-bool embedTexture(aiScene* scene, const PngImage& png, const char* name) {
-    aiTexture* texture = new (std::nothrow) aiTexture;
-    size_t texels = (png.size + sizeof(aiTexel) - 1) / sizeof(aiTexel);
-    aiTexel* data = texture ? new (std::nothrow) aiTexel[texels] : nullptr;
-    if (!data) {
-        delete texture;
-        return false;
-    }
-    memcpy(data, png.bytes, png.size);
-    texture->pcData = data;
-    texture->mWidth = (unsigned)png.size;
-    texture->mHeight = 0;
-    strcpy(texture->achFormatHint, "png");
-    texture->mFilename = aiString(name);
-    scene->mTextures[scene->mNumTextures++] = texture;
-    return true;
-}
-
-bool addMaterialsAndMeshes(aiScene* scene, const Map* map, const int* materialOf, int materials,
-                           const char* const* texturePaths) {
-    int* counts = new (std::nothrow) int[materials]();
-    scene->mMaterials = new (std::nothrow) aiMaterial*[materials];
-    scene->mMeshes = new (std::nothrow) aiMesh*[materials];
-    bool ok = counts && scene->mMaterials && scene->mMeshes;
-    for (int i = 0; ok && i < map->numSurfaces; i++) {
-        counts[materialOf[i]]++;
-    }
-    // Only what surfaces use becomes a material and a mesh: an empty mesh
-    // is not valid glTF.
-    for (int m = 0; ok && m < materials; m++) {
-        if (counts[m] == 0) {
-            continue;
-        }
-        // Names without blanks, which MTL files cannot hold.
-        char name[32];
-        aiMaterial* material = nullptr;
-        if (m < map->numTextures) {
-            snprintf(name, sizeof name, "texture-%d", m);
-            material = texturedMaterial(name, texturePaths[m]);
-        } else if (m == map->numTextures) {
-            snprintf(name, sizeof name, "texture-missing");
-            material = texturedMaterial(name, nullptr);
-        } else {
-            int first = 0;
-            while (materialOf[first] != m) {
-                first++;
-            }
-            snprintf(name, sizeof name, "colour-%d", m - map->numTextures - 1);
-            material = colouredMaterial(name, map->surfaces[first]);
-        }
-        aiMesh* mesh = material ? buildMesh(map, materialOf, m, counts[m]) : nullptr;
-        ok = mesh != nullptr;
-        if (!ok) {
-            delete material;
-            break;
-        }
-        mesh->mMaterialIndex = scene->mNumMaterials;
-        mesh->mName = aiString(name);
-        scene->mMaterials[scene->mNumMaterials++] = material;
-        scene->mMeshes[scene->mNumMeshes++] = mesh;
-    }
-    delete[] counts;
-    return ok;
-}
-
-} // namespace
-
-aiScene* buildHouseScene(const char* mapPath, const Map* map, const PngImage* textures,
-                         const char* const* texturePaths, bool embed) {
-    if (!checkFinite(mapPath, map)) {
+std::unique_ptr<aiScene> buildHouseScene(const char* mapPath, const Map& map, const MapLines& lines,
+                                         const std::vector<PngImage>& textures,
+                                         const std::vector<std::string>& texturePaths, bool embed,
+                                         Diagnostic* problem) {
+    if (!checkFinite(mapPath, map, lines, problem)) {
         return nullptr;
     }
-    int surfaces = map->numSurfaces;
-    int* materialOf = new (std::nothrow) int[surfaces > 0 ? surfaces : 1];
-    int materials = materialOf ? assignMaterials(map, materialOf) : -1;
-    aiScene* scene = materials > 0 ? new (std::nothrow) aiScene : nullptr;
-    bool ok = scene != nullptr;
-    // Embedded images are named "*k" by their place in the scene's list.
-    char(*embeddedPaths)[16] = nullptr;
-    const char** paths = nullptr;
-    if (ok && map->numTextures > 0) {
-        paths = new (std::nothrow) const char*[map->numTextures];
-        ok = paths != nullptr;
-        for (int i = 0; ok && i < map->numTextures; i++) {
-            paths[i] = embed ? nullptr : texturePaths[i];
-        }
+    int materials = 0;
+    std::vector<int> materialOf = assignMaterials(map, &materials);
+    std::unique_ptr<aiScene> scene(new aiScene);
+    scene->mRootNode = new aiNode("house");
+    std::vector<std::string> paths = texturePaths;
+    if (embed && map.numTextures > 0) {
+        embedTextures(scene.get(), textures, &paths);
     }
-    if (ok && embed && map->numTextures > 0) {
-        scene->mTextures = new (std::nothrow) aiTexture*[map->numTextures];
-        embeddedPaths = new (std::nothrow) char[map->numTextures][16];
-        ok = scene->mTextures && embeddedPaths;
-        for (int i = 0; ok && i < map->numTextures; i++) {
-            if (textures[i].bytes) {
-                snprintf(embeddedPaths[i], sizeof embeddedPaths[i], "*%u", scene->mNumTextures);
-                paths[i] = embeddedPaths[i];
-                // Named by number: a name from the map could be any text,
-                // even the camera's, which must appear once in the file.
-                char name[32];
-                snprintf(name, sizeof name, "texture-%d.png", i);
-                ok = embedTexture(scene, textures[i], name);
-            }
-        }
-    }
-    if (ok) {
-        scene->mRootNode = new (std::nothrow) aiNode("house");
-        ok = scene->mRootNode && addMaterialsAndMeshes(scene, map, materialOf, materials, paths);
-    }
-    if (ok && scene->mNumMeshes > 0) {
-        aiNode* root = scene->mRootNode;
-        root->mMeshes = new (std::nothrow) unsigned[scene->mNumMeshes];
-        ok = root->mMeshes != nullptr;
-        for (unsigned i = 0; ok && i < scene->mNumMeshes; i++) {
-            root->mMeshes[root->mNumMeshes++] = i;
-        }
-    }
-    ok = ok && addCamera(scene, map);
-    delete[] embeddedPaths;
-    delete[] paths;
-    delete[] materialOf;
-    if (!ok) {
-        delete scene;
-        fprintf(stderr, "%s: not enough memory for the scene of %d surfaces\n", mapPath, surfaces);
+    if (!addMaterialsAndMeshes(scene.get(), map, materialOf, materials, paths, problem)) {
         return nullptr;
     }
+    addCamera(scene.get(), map);
     return scene;
 }
