@@ -43,10 +43,9 @@ std::vector<FlatSurface> flatten(const Map& map) {
             bool bound = textureIds && s.textureIndex < map.numTextures;
             f.mode = bound ? FlatSurface::Textured : FlatSurface::MissingTexture;
             f.texture = bound ? textureIds[s.textureIndex] : 0;
-            const GLfloat grey[4] = {0.2f, 0.2f, 0.2f, 1.0f}, light[4] = {0.8f, 0.8f, 0.8f, 1.0f};
             for (int k = 0; k < 4; k++) {
-                f.ambient[k] = grey[k];
-                f.diffuse[k] = light[k];
+                f.ambient[k] = texturedAmbient[k];
+                f.diffuse[k] = texturedDiffuse[k];
                 f.specular[k] = f.emission[k] = k == 3 ? 1.0f : 0.0f;
             }
             f.shininess = 0.0f;
@@ -106,7 +105,9 @@ void drawFlat(const std::vector<FlatSurface>& flat) {
 void setProjection() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(35.0, 1.25, 0.5, 200.0);
+    const WindowSettings& view = windowedSettings;
+    gluPerspective(view.fieldOfView, (double)view.width / view.height, nearDistance,
+                   view.farDistance);
     glMatrixMode(GL_MODELVIEW);
 }
 

@@ -295,5 +295,5 @@ int main(int argc, char** argv) {
     // Eye 1.7 above the floor at the front door, turned a little left to
     // look through the arch into the living room.
     const Vec eye = {4.6f, 1.7f, 26.6f};
-    return writeMap(path, "map_info/textures", eye, 0, -12) ? 0 : 1;
+    return writeBundledHouse(path, "map_info/textures", eye, 0, -12) ? 0 : 1;
 }

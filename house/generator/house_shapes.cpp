@@ -1,11 +1,15 @@
 #include "house_shapes.h"
 
 #include "house_textures.h"
+#include "map_writer.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,22 +35,6 @@ struct Opening {
 const int maxOpenings = 64;
 Opening openings[maxOpenings];
 int numOpenings = 0;
-
-Vec add(Vec a, Vec b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec times(Vec a, float f) {
-    return {a.x * f, a.y * f, a.z * f};
-}
-Vec cross(Vec a, Vec b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(Vec a, Vec b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-float length(Vec a) {
-    return std::sqrt(dot(a, a));
-}
 
 // Panels per edge: as near the cell size as whole panels allow.
 int pieces(float extent, float cell) {
@@ -116,50 +104,38 @@ void wallFace(bool alongX, float line, float side, float from, float to, float b
     }
 }
 
-void writeNumber(FILE* file, float value, const char* after) {
+// The map keeps three decimals: more tell the reader nothing and double
+// the file. The writer then writes each number in its shortest form.
+float threeDecimals(float value) {
     char text[32];
     snprintf(text, sizeof text, "%.3f", value);
-    // Trailing zeros tell the reader nothing and double the file.
-    char* end = text + strlen(text);
-    while (end[-1] == '0') {
-        *--end = '\0';
-    }
-    if (end[-1] == '.') {
-        *--end = '\0';
-    }
-    fprintf(file, "%s%s", strcmp(text, "-0") == 0 ? "0" : text, after);
+    return strtof(text, nullptr);
 }
 
-void writeTriple(FILE* file, const char* keyword, const float* v) {
-    fprintf(file, "%s", keyword);
-    writeNumber(file, v[0], " ");
-    writeNumber(file, v[1], " ");
-    writeNumber(file, v[2], "\n");
+void threeDecimals(float* values, int count) {
+    for (int i = 0; i < count; i++) {
+        values[i] = threeDecimals(values[i]);
+    }
 }
 
-void writeQuad(FILE* file, const Quad& q) {
-    if (q.section) {
-        fprintf(file, "# %s\n", q.section);
+Surface surfaceOf(const Quad& q) {
+    Surface surface = {};
+    for (int c = 0; c < 4; c++) {
+        surface.vertices[c][0] = q.corners[c].x;
+        surface.vertices[c][1] = q.corners[c].y;
+        surface.vertices[c][2] = q.corners[c].z;
     }
-    const Look& look = q.look;
-    if (look.texture >= 0) {
-        fprintf(file, "TEXTURE = %d\n", look.texture);
-    } else {
-        const float none[3] = {0, 0, 0};
-        writeTriple(file, "COLOR = ", look.color);
-        if (memcmp(look.specular, none, sizeof none) != 0) {
-            writeTriple(file, "SPECULAR = ", look.specular);
-        }
-        if (memcmp(look.emission, none, sizeof none) != 0) {
-            writeTriple(file, "EMISSION = ", look.emission);
-        }
-        fprintf(file, "SHININESS = ");
-        writeNumber(file, look.shininess, "\n");
-    }
-    for (const Vec& c : q.corners) {
-        const float v[3] = {c.x, c.y, c.z};
-        writeTriple(file, "", v);
-    }
+    surface.textureIndex = q.look.texture;
+    memcpy(surface.color, q.look.color, sizeof q.look.color);
+    memcpy(surface.specular, q.look.specular, sizeof q.look.specular);
+    memcpy(surface.emission, q.look.emission, sizeof q.look.emission);
+    surface.shininess = q.look.shininess;
+    threeDecimals(&surface.vertices[0][0], 12);
+    threeDecimals(surface.color, 3);
+    threeDecimals(surface.specular, 3);
+    threeDecimals(surface.emission, 3);
+    surface.shininess = threeDecimals(surface.shininess);
+    return surface;
 }
 
 } // namespace
@@ -347,37 +323,42 @@ void skies(const Look& sky, const Look& ground, const Look& skin, float x0, floa
     }
 }
 
-bool writeMap(const char* path, const char* textureFolder, Vec eye, float pitch, float yaw) {
+bool writeBundledHouse(const char* path, const char* textureFolder, Vec eye, float pitch,
+                       float yaw) {
     if (tooMany) {
         fprintf(stderr, "the house has outgrown the generator's lists: raise maxQuads or "
                         "maxOpenings\n");
         return false;
     }
-    FILE* file = fopen(path, "w");
-    if (!file) {
-        fprintf(stderr, "cannot write %s\n", path);
+    MapWriter writer;
+    if (!beginMap(&writer, path)) {
+        fprintf(stderr, "cannot write %s: %s\n", path, strerror(writer.error));
         return false;
     }
-    fprintf(file, "# The bundled house, written by house/generator (run scripts/house).\n"
-                  "# Change the generator and rebuild rather than editing this file.\n"
-                  "#\n# Start: the world's translation, pitch and yaw; the eye stands at\n"
-                  "# minus the first three numbers.\n");
-    writeNumber(file, -eye.x, " ");
-    writeNumber(file, -eye.y, " ");
-    writeNumber(file, -eye.z, " ");
-    writeNumber(file, pitch, " ");
-    writeNumber(file, yaw, "\n");
-    fprintf(file, "NUM TEXTURES = %d\n", (int)houseTextureCount);
+    for (const char* line : {"The bundled house, written by house/generator (run scripts/house).",
+                             "Change the generator and rebuild rather than editing this file.", "",
+                             "Start: the world's translation, pitch and yaw; the eye stands at",
+                             "minus the first three numbers."}) {
+        writeComment(&writer, line);
+    }
+    float start[5] = {-eye.x, -eye.y, -eye.z, pitch, yaw};
+    threeDecimals(start, 5);
+    writeStart(&writer, start);
+    std::vector<std::string> names;
     for (const char* name : houseTextureFiles) {
-        fprintf(file, "%s/%s\n", textureFolder, name);
+        names.push_back(std::string(textureFolder) + "/" + name);
     }
-    fprintf(file, "NUM SURFACES = %d\n", numQuads);
+    writeTextures(&writer, names);
+    writeSurfaceCount(&writer, numQuads);
     for (int i = 0; i < numQuads; i++) {
-        writeQuad(file, quads[i]);
+        if (quads[i].section) {
+            writeComment(&writer, quads[i].section);
+        }
+        writeSurface(&writer, surfaceOf(quads[i]));
     }
-    if (fclose(file) != 0) {
-        fprintf(stderr, "cannot write %s\n", path);
-        return false;
+    int error = endMap(&writer);
+    if (error) {
+        fprintf(stderr, "cannot write %s: %s\n", path, strerror(error));
     }
-    return true;
+    return error == 0;
 }

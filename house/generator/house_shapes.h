@@ -1,12 +1,13 @@
 // Building blocks of the bundled house: quads that always face the way they
 // are asked to, boxes, tiled panels and room walls with holes cut for
-// doorways and windows. Everything collects into one list that writeMap
-// writes as a map file.
+// doorways and windows. Everything collects into one list that
+// writeBundledHouse writes as a map file.
 #pragma once
 
-struct Vec {
-    float x, y, z;
-};
+#include "geometry.h"
+
+// Float, as the committed files are written from float arithmetic.
+using Vec = Vector3<float>;
 
 // How a surface looks: a texture of the map's list, or a material.
 struct Look {
@@ -64,4 +65,5 @@ void outside(float x0, float z0, float x1, float z1, float top, const Look& wall
 void reveals();
 
 // Writes the map with the eye at `eye` (map units), turned by pitch and yaw.
-bool writeMap(const char* path, const char* textureFolder, Vec eye, float pitch, float yaw);
+bool writeBundledHouse(const char* path, const char* textureFolder, Vec eye, float pitch,
+                       float yaw);

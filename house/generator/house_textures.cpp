@@ -4,8 +4,11 @@
 // checked against a fresh run.
 #include "house_textures.h"
 
+#include "bmp.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -13,7 +16,9 @@ const int maxSize = 128;
 
 struct Image {
     int size;
-    uint8_t rgb[maxSize * maxSize * 3]; // row 0 is the top of the picture
+    // Rows as a BMP file stores them, row 0 the bottom of the picture; a
+    // side that is a power of two from 4 up needs no padding.
+    uint8_t rgb[maxSize * maxSize * 3];
 };
 
 Image image;
@@ -66,51 +71,19 @@ uint8_t toByte(float v) {
 }
 
 void setPixel(int x, int y, Colour c) {
-    uint8_t* p = image.rgb + ((long)y * image.size + x) * 3;
+    // y counts from the top of the picture, as the patterns are drawn.
+    uint8_t* p = image.rgb + ((long)(image.size - 1 - y) * image.size + x) * 3;
     p[0] = toByte(c.r);
     p[1] = toByte(c.g);
     p[2] = toByte(c.b);
 }
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) {
-        p[i] = (uint8_t)(v >> (8 * i));
-    }
-}
-
-// BMP rows run bottom to top, pixels blue, green, red; a width that is a
-// power of two from 4 up needs no row padding.
-bool writeBmp(const char* folder, const char* name) {
+bool writeImage(const char* folder, const char* name) {
     char path[512];
     snprintf(path, sizeof path, "%s/%s", folder, name);
-    FILE* file = fopen(path, "wb");
-    if (!file) {
-        fprintf(stderr, "cannot write %s\n", path);
-        return false;
-    }
-    int size = image.size;
-    uint32_t pixelBytes = (uint32_t)size * size * 3;
-    uint8_t header[54] = {'B', 'M'};
-    put32(header + 2, 54 + pixelBytes);
-    put32(header + 10, 54);
-    put32(header + 14, 40);
-    put32(header + 18, (uint32_t)size);
-    put32(header + 22, (uint32_t)size);
-    header[26] = 1;
-    header[28] = 24;
-    put32(header + 34, pixelBytes);
-    put32(header + 38, 2835); // 72 dots per inch
-    put32(header + 42, 2835);
-    bool ok = fwrite(header, 1, sizeof header, file) == sizeof header;
-    for (int y = size - 1; y >= 0 && ok; y--) {
-        for (int x = 0; x < size && ok; x++) {
-            const uint8_t* p = image.rgb + ((long)y * size + x) * 3;
-            uint8_t bgr[3] = {p[2], p[1], p[0]};
-            ok = fwrite(bgr, 1, 3, file) == 3;
-        }
-    }
-    if (fclose(file) != 0 || !ok) {
-        fprintf(stderr, "cannot write %s\n", path);
+    int error = writeBmp(path, image.rgb, image.size, image.size);
+    if (error) {
+        fprintf(stderr, "cannot write %s: %s\n", path, strerror(error));
         return false;
     }
     return true;
@@ -295,7 +268,7 @@ bool writeHouseTextures(const char* folder) {
     };
     for (int i = 0; i < houseTextureCount; i++) {
         draw[i]();
-        if (!writeBmp(folder, houseTextureFiles[i])) {
+        if (!writeImage(folder, houseTextureFiles[i])) {
             return false;
         }
     }

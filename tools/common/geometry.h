@@ -14,8 +14,9 @@ template <typename T> Vector3<T> add(Vector3<T> a, Vector3<T> b) {
 template <typename T> Vector3<T> sub(Vector3<T> a, Vector3<T> b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-template <typename T> Vector3<T> times(Vector3<T> a, T f) {
-    return {a.x * f, a.y * f, a.z * f};
+template <typename T, typename Scalar> Vector3<T> times(Vector3<T> a, Scalar f) {
+    T s = (T)f;
+    return {a.x * s, a.y * s, a.z * s};
 }
 template <typename T> Vector3<T> cross(Vector3<T> a, Vector3<T> b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
