@@ -33,6 +33,7 @@ const char* const helpText =
     "  --force          replace OUTDIR when it exists\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --help           print this text\n"
+    "  --version        print the version, which roomwalk-open keys its cache on\n"
     "\n"
     "Each textured face gets an image of what its texture coordinates show;\n"
     "identical images are shared. Lights, transparency, animation, lines and\n"
@@ -327,6 +328,9 @@ int runImport(int argc, char** argv) {
         bool hasValue = i + 1 < argc;
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             fputs(helpText, stdout);
+            return 0;
+        } else if (strcmp(arg, "--version") == 0) {
+            printf("%s %s\n", programName, ROOMWALK_VERSION);
             return 0;
         } else if (strcmp(arg, "--force") == 0) {
             options.force = true;
