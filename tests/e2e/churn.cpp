@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,11 +34,16 @@ const int side = 120;
 // Only a broken server or window manager takes this long for one step.
 const int timeoutMillis = 60000;
 
+int endQuietly(Display*) {
+    _exit(0);
+}
+
 // The other program: shows its window, tells the parent its id once the
-// window manager has mapped it, and destroys it when asked to close.
+// window manager has mapped it, and destroys it when asked to close. A cut
+// connection ends it without Xlib's report, and without flushing the
+// parent's buffers that the fork copied.
 [[noreturn]] void runOther(int idPipe, int x, int y) {
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 2); // a cut connection makes Xlib complain
+    XSetIOErrorHandler(endQuietly);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         _exit(3);
