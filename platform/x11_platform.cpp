@@ -2,10 +2,12 @@
 // they are borrowed from the current GL context, so nothing here depends on
 // GLUT and nothing works before the window exists.
 #include "platform.h"
+#include "x11_errors.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <cstdlib>
 #include <ctime>
 
 static long long monotonicMillis() {
@@ -23,7 +25,8 @@ int clockTicks() {
 
 // The child of the root that holds w: the window that a window manager
 // reparents, or w itself on a server without one. The walk learns the root
-// on the way.
+// on the way. None when a window on the way has gone, which happens to
+// other programs' windows at any time (onXError lets that pass).
 static Window topLevelOf(Display* display, Window w, Window* rootOut = nullptr) {
     for (;;) {
         Window root, parent, *children = nullptr;
@@ -70,6 +73,29 @@ static InputSnapshot snapshot;
 static WindowFacts facts;
 static bool warpPending;
 static int pendingX, pendingY;
+
+static XErrorHandler xlibHandler;
+
+static int onXError(Display* display, XErrorEvent* error) {
+    XErrorFacts said = {error->error_code, error->request_code, error->resourceid};
+    if (judgeXError(said, facts.window) == XErrorVerdict::Ignore) {
+        return 0;
+    }
+    // Xlib's handler prints the error and exits with status 1; should some
+    // library's handler stand there instead and return, the end is the same.
+    xlibHandler(display, error);
+    exit(1);
+}
+
+// Once, when the window is known: until then no other program's window is
+// asked about. freeglut sets no handler of its own that stays; its
+// spaceball code swaps one in around a single request and puts back
+// whatever it found, this one included.
+static void installErrorHandler() {
+    if (!xlibHandler) {
+        xlibHandler = XSetErrorHandler(onXError);
+    }
+}
 
 static bool currentWindow(Display** display, Window* window) {
     *display = glXGetCurrentDisplay();
@@ -146,6 +172,7 @@ void beginInputFrame() {
     }
     if (display != facts.display || window != facts.window) {
         facts = WindowFacts{display, window, None, None, None};
+        installErrorHandler();
         if (!learnTopLevel()) {
             return;
         }

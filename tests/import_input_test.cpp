@@ -265,6 +265,10 @@ TEST(ImportRunTest, CommandLineMistakes) {
     }
     EXPECT_LE(lines, 24) << "--help must fit a screen";
     EXPECT_LE(widest, 79);
+    // roomwalk-open keys its cache on this line: a new importer imports anew.
+    ToolRun version = runImporter({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "roomwalk-import " ROOMWALK_VERSION "\n");
 }
 
 } // namespace

@@ -269,6 +269,43 @@ TEST_F(X11Platform, WarpWaitsForTheFocus) {
     }
 }
 
+// Another program's window may go between the server naming it and Roomwalk
+// asking about it. Once a frame has installed the handler, the failed
+// question means "gone", and the program and its input go on.
+TEST_F(X11Platform, AnotherProgramsWindowThatWentAwayIsNoError) {
+    Display* another = XOpenDisplay(nullptr);
+    ASSERT_NE(another, nullptr);
+    Window gone = XCreateSimpleWindow(another, DefaultRootWindow(another), 0, 0, 10, 10, 0, 0, 0);
+    XSync(another, False);
+    XDestroyWindow(another, gone);
+    XSync(another, False);
+    XCloseDisplay(another);
+    XWindowAttributes attributes;
+    EXPECT_EQ(XGetWindowAttributes(display, gone, &attributes), 0);
+    Window parentRoot, parent, *children = nullptr;
+    unsigned count = 0;
+    EXPECT_EQ(XQueryTree(display, gone, &parentRoot, &parent, &children, &count), 0);
+    pressKey(XK_w, true);
+    beginInputFrame();
+    EXPECT_TRUE(held('W'));
+}
+
+// An error about Roomwalk's own window still ends it, with Xlib's report and
+// status 1 as before. The child of a threadsafe death test starts afresh
+// with a window and a connection of its own.
+TEST_F(X11Platform, AnErrorAboutOurOwnWindowEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Display* another = XOpenDisplay(nullptr);
+            XDestroyWindow(another, ours);
+            XSync(another, False);
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display, ours, &attributes);
+        },
+        ::testing::ExitedWithCode(1), "BadWindow");
+}
+
 // The clock: clock() counts processor time, which stands still while the
 // process sleeps.
 TEST_F(X11Platform, ClockFollowsRealTime) {

@@ -13,22 +13,7 @@ xkey="$(realpath "$3")"
 wm=openbox
 source "$(dirname "${BASH_SOURCE[0]}")/lib/input.bash"
 
-# A server of our own, on the first free display number.
-fifo="$work/displayfd"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
-pids+=("$!")
-read -r number <"$fifo"
-export DISPLAY=":$number"
-openbox --sm-disable 2>"$work/openbox.err" &
-pids+=("$!")
-# The window manager is up once it names its check window on the root.
-managed=""
-for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { managed=1; break; }
-    sleep 0.1
-done
-[ -n "$managed" ] || { fail "openbox never started: $(cat "$work/openbox.err")"; finish openbox; }
+ownServer openbox || { fail "openbox never started"; finish openbox; }
 
 checkWalk "under openbox: W for a second" 15 1 w
 checkMouseLook

@@ -32,5 +32,13 @@ dpkg-deb -x "$deb" "$work/root"
 zcat "$work/root/usr/share/doc/roomwalk/changelog.gz" | head -n 1 | grep -qF "roomwalk ($version)" ||
     fail "the changelog's last entry is not version $version"
 checkTree "$work/root" /usr
+checkMetainfo "$work/root/usr" "$version"
+# The caches of desktop entries and media types are Debian's business, by
+# file triggers of desktop-file-utils and shared-mime-info on the folders.
+scripts="$(dpkg-deb -I "$deb" | grep -oE '\b(pre|post)(inst|rm)\b' | tr '\n' ' ')" || true
+[ -z "$scripts" ] || fail "maintainer scripts: $scripts"
 runFromEntry "$work/root" /usr/bin "$work/root/usr/share/applications/roomwalk-windowed.desktop"
+# A model double-clicked in a file manager, twice.
+runOpenFromEntry "$work/root" /usr/bin "$work/root/usr/share/applications/roomwalk-open.desktop" \
+    "$sourceRoot/docs/gallery/gallery.obj"
 finish deb

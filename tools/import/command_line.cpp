@@ -22,6 +22,7 @@ const char* const importHelp =
     "  --force          replace OUTDIR when it exists\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --help           print this text\n"
+    "  --version        print the version, which roomwalk-open keys its cache on\n"
     "\n"
     "Each textured face gets an image of what its texture coordinates show;\n"
     "identical images are shared. Lights, transparency, animation, lines and\n"
@@ -95,6 +96,9 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
         const char* arg = argv[i];
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             command->help = true;
+            return true;
+        } else if (strcmp(arg, "--version") == 0) {
+            command->version = true;
             return true;
         } else if (strcmp(arg, "--force") == 0) {
             command->options.force = true;

@@ -12,6 +12,7 @@ struct ImportCommand {
     std::string model;
     std::string target; // OUTDIR, without trailing slashes
     bool help = false;
+    bool version = false;
 };
 
 extern const char* const importHelp;

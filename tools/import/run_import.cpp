@@ -177,6 +177,10 @@ int runImport(int argc, char** argv) {
         fputs(importHelp, stdout);
         return 0;
     }
+    if (command.version) {
+        printf("%s %s\n", programName, ROOMWALK_VERSION);
+        return 0;
+    }
     if (pathExists(command.target) && !command.options.force) {
         report(Severity::Error, command.target, 0, "exists; add --force to replace it");
         return 2;

@@ -36,6 +36,28 @@ waitForWindow() {
     return 1
 }
 
+# ownServer [openbox]: starts Xvfb on the first free display number and
+# exports DISPLAY, so that a test's windows and focus are its own; with
+# "openbox", waits until the window manager names its check window on the
+# root. Returns 1 when openbox never started (its messages on stderr).
+ownServer() {
+    local fifo="$work/displayfd" number
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
+    pids+=("$!")
+    read -r number <"$fifo"
+    export DISPLAY=":$number"
+    [ "${1:-}" = openbox ] || return 0
+    openbox --sm-disable 2>"$work/openbox.err" &
+    pids+=("$!")
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    cat "$work/openbox.err" >&2
+    return 1
+}
+
 pointer() { xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+).*/\1 \2/'; }
 
 # cpuTicks PID: the processor time the process has used so far, in clock
