@@ -85,6 +85,7 @@ struct BadCase {
     std::vector<std::pair<std::string, std::string>> files;
     const char* model;
     const char* message; // on the standard error stream, after the model's path
+    std::vector<std::string> options = {};
 };
 
 std::vector<BadCase> badCases() {
@@ -116,12 +117,18 @@ std::vector<BadCase> badCases() {
          {{"random.obj", randomBytes(4, 3000)}},
          "random.obj",
          ": error: the model has no faces to walk"},
-        {"the OBJ's material file is missing",
+        {"strict: the OBJ's material file is missing",
          {{"lost.obj",
            std::string("mtllib lost.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"}},
          "lost.obj",
          ": error: refused, the model is damaged or incomplete: OBJ: Unable to locate "
-         "material file lost.mtl"},
+         "material file lost.mtl",
+         {"--strict"}},
+        {"strict: an empty face line",
+         {{"empty-face.obj", std::string(triangleObj) + "f 1 2 3\nf\n"}},
+         "empty-face.obj",
+         ": error: refused, the model is damaged or incomplete: Obj: Ignoring empty face",
+         {"--strict"}},
         {"the material's image is missing",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
@@ -164,7 +171,9 @@ TEST_P(BadInputTest, RefusedByNameWithNothingLeftBehind) {
     }
     std::string model = folder + "/" + c.model;
     std::vector<std::string> before = entries(folder);
-    ToolRun run = runImporter({model, folder + "/house"});
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {model, folder + "/house"});
+    ToolRun run = runImporter(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("roomwalk-import: " + model + c.message), std::string::npos) << run.err;
     EXPECT_EQ(entries(folder), before) << "something was left behind";
@@ -189,6 +198,42 @@ TEST(ImportRunTest, DropsFacesThatAreNotNumbersAndImportsTheRest) {
     Map* map = readMap((out + "/map_info/house.txt").c_str());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->numSurfaces, 1);
+}
+
+// What Assimp read of a model is imported, and what it left out is said;
+// only --strict refuses (see BadInputTest).
+TEST(ImportRunTest, ImportsWhatAssimpReadAndSaysWhatWasLeftOut) {
+    const char* const square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n";
+    const struct {
+        const char* description;
+        std::string obj;
+        const char* summary;
+        const char* err; // after "roomwalk-import: MODEL: "
+    } cases[] = {
+        // An "f" line of two corners is a line to Assimp; its own check
+        // refused the file for it.
+        {"lines and points among faces",
+         std::string(square) + "f 1 2 3\nl 1 5\nf 1 3 4\nf 2 5\np 4\nf 1 2 5\nf 3\n",
+         "3 triangles read, 2 surfaces written (1 pairs merged)",
+         "note: 2 lines and 2 points left out; the map holds surfaces only\n"},
+        {"an empty face line", std::string(square) + "f 1 2 3\nf\nf 1 3 4\n",
+         "2 triangles read, 1 surfaces written (1 pairs merged)",
+         "warning: Assimp read it only in part: Obj: Ignoring empty face\n"},
+        {"a material file that is not there",
+         std::string("mtllib lost.mtl\nusemtl wood\n") + square + "f 1 2 3\n",
+         "1 triangles read, 1 surfaces written (0 pairs merged)",
+         "warning: Assimp read it only in part: OBJ: Unable to locate material file lost.mtl\n"},
+    };
+    for (const auto& c : cases) {
+        std::string name = testNameOf(c.description);
+        std::string model = writeTempFile("in-part-" + name + "/model.obj", c.obj);
+        std::string out = tempDir() + "/in-part-" + name + "/house";
+        ToolRun run = runImporter({model, out});
+        EXPECT_EQ(run.status, 0) << c.description;
+        EXPECT_EQ(run.err, "roomwalk-import: " + model + ": " + c.err) << c.description;
+        EXPECT_NE(run.out.find(model + ": " + c.summary + "\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(exists(out + "/map_info/house.txt")) << c.description;
+    }
 }
 
 TEST(ImportRunTest, ReplacesAnExistingFolderOnlyWhenForced) {

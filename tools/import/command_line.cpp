@@ -20,13 +20,15 @@ const char* const importHelp =
     "                   without it: the model's first camera, or in front of\n"
     "                   the model, eye 1.7 above its lowest point\n"
     "  --force          replace OUTDIR when it exists\n"
+    "  --strict         refuse a model that Assimp reads only in part\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --help           print this text\n"
     "\n"
     "Each textured face gets an image of what its texture coordinates show;\n"
     "identical images are shared. Lights, transparency, animation, lines and\n"
-    "points are left out, with a note each. Exit status 0 when the house was\n"
-    "written, 2 on an error, which leaves nothing behind.\n";
+    "points are left out, with a note each; what Assimp reads only in part is\n"
+    "imported with a warning. Exit status 0 when the house was written, 2 on\n"
+    "an error, which leaves nothing behind.\n";
 
 namespace {
 
@@ -98,6 +100,8 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
             return true;
         } else if (strcmp(arg, "--force") == 0) {
             command->options.force = true;
+        } else if (strcmp(arg, "--strict") == 0) {
+            command->options.strict = true;
         } else if (takesValue(arg) && i + 1 < argc) {
             if (!parseValue(arg, argv[++i], &command->options, problem)) {
                 return false;

@@ -90,7 +90,11 @@ bool moveIntoPlace(const std::string& folder, const std::string& target, Diagnos
     return true;
 }
 
-void printNotes(const std::string& path, const ImportCounts& counts) {
+void printNotes(const std::string& path, const Model& model) {
+    for (const std::string& words : model.partial) {
+        report(Severity::Warning, path, 0, "Assimp read it only in part: %s", words.c_str());
+    }
+    const ImportCounts& counts = model.counts;
     const Severity note = Severity::Note;
     if (counts.lights > 0) {
         report(note, path, 0, "%d lights left out; Roomwalk lights every house with its own",
@@ -158,7 +162,7 @@ int importModel(const ImportCommand& command) {
         removeTree(import.folder);
         return failed(import.problem);
     }
-    printNotes(command.model, import.model.counts);
+    printNotes(command.model, import.model);
     printSummary(command.model, command.target, import);
     return 0;
 }
