@@ -6,6 +6,7 @@
 #include "report.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
@@ -236,6 +237,117 @@ TEST(ImportRunTest, ImportsWhatAssimpReadAndSaysWhatWasLeftOut) {
     }
 }
 
+// The corners of each surface of a house, each surface's sorted, so that
+// the order the pairing chose does not matter.
+std::vector<std::vector<std::vector<float>>> surfaceCorners(const std::string& house) {
+    std::vector<std::vector<std::vector<float>>> surfaces;
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    for (int s = 0; map && s < map->numSurfaces; s++) {
+        std::vector<std::vector<float>> corners;
+        for (const float* v : map->surfaces[s].vertices) {
+            corners.push_back({v[0], v[1], v[2]});
+        }
+        std::sort(corners.begin(), corners.end());
+        surfaces.push_back(corners);
+    }
+    std::sort(surfaces.begin(), surfaces.end());
+    return surfaces;
+}
+
+// A glTF of the positions whose scene also holds a camera at the point,
+// looking along -z.
+std::string gltfWithCamera(const std::vector<float>& positions, const char* at) {
+    std::string gltf = gltfOf(positions);
+    gltf.replace(gltf.find("\"nodes\":[0]"), 11, "\"nodes\":[0,1]");
+    gltf.replace(gltf.find("\"nodes\":[{\"mesh\":0}]"), 20,
+                 std::string("\"nodes\":[{\"mesh\":0},{\"camera\":0,\"translation\":[") + at +
+                     "]}],\"cameras\":[{\"type\":\"perspective\",\"perspective\":"
+                     "{\"yfov\":0.8,\"znear\":0.1}}]");
+    return gltf;
+}
+
+// The floor in one file, a wall in another, a step in a third: one house
+// with the surfaces of all three where they stand.
+TEST(ImportRunTest, SeveralModelsMakeOneHouseInTheirSharedCoordinates) {
+    std::string floor = writeTempFile("several/floor.obj", "v 0 0 0\nv 4 0 0\nv 4 0 4\nv 0 0 4\n"
+                                                           "f 1 3 2\nf 1 4 3\n");
+    std::string wall = writeTempFile(
+        "several/wall.gltf", gltfOf({0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 0, 0, 4, 3, 0, 0, 3, 0}));
+    std::string step = writeTempFile("several/parts/step.obj", "v 1 0.2 1\nv 2 0.2 1\nv 2 0.2 2\n"
+                                                               "f 1 3 2\n");
+    std::string out = tempDir() + "/several/house";
+    ToolRun run = runImporter({floor, wall, step, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, floor + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + wall +
+                           ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + step +
+                           ": 1 triangles read, 1 surfaces written (0 pairs merged)\n"
+                           "Walk it:  cd " +
+                           out + " && roomwalk-windowed\n");
+    using Corners = std::vector<std::vector<float>>;
+    std::vector<Corners> expected = {
+        {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}, {4, 0, 4}},
+        {{0, 0, 0}, {0, 3, 0}, {4, 0, 0}, {4, 3, 0}},
+        // A lone triangle repeats its last corner.
+        {{1, 0.2f, 1}, {2, 0.2f, 1}, {2, 0.2f, 1}, {2, 0.2f, 2}},
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(surfaceCorners(out), expected);
+}
+
+// The five numbers of the start line of the house the models make.
+std::vector<float> startOf(std::vector<std::string> args, const std::string& out) {
+    args.push_back(out);
+    ToolRun run = runImporter(args);
+    Map* map = readMap((out + "/map_info/house.txt").c_str());
+    if (run.status != 0 || !map) {
+        ADD_FAILURE() << run.err;
+        return {};
+    }
+    return {map->startX, map->startY, map->startZ, map->startPitch, map->startYaw};
+}
+
+// --start, else the first model's camera, else in front of all of them
+// with the eye 1.7 above the lowest point of any.
+TEST(ImportRunTest, OneStartPoseForTheWholeHouse) {
+    const std::vector<float> high = {0, 1, 0, 1, 1, 0, 0, 2, 0},
+                             low = {0, -2, 5, 1, -2, 5, 0, -1, 5};
+    std::string folder = "start-several/";
+    std::string highModel = writeTempFile(folder + "high.gltf", gltfOf(high));
+    std::string lowModel = writeTempFile(folder + "low.gltf", gltfOf(low));
+    std::string highCamera =
+        writeTempFile(folder + "high-camera.gltf", gltfWithCamera(high, "1,2,3"));
+    std::string lowCamera = writeTempFile(folder + "low-camera.gltf", gltfWithCamera(low, "7,8,9"));
+    std::string out = tempDir() + "/" + folder;
+
+    std::vector<float> firstCamera = startOf({highCamera, lowCamera}, out + "1");
+    EXPECT_EQ(firstCamera, startOf({highCamera}, out + "2"));
+    EXPECT_NE(firstCamera, startOf({highModel}, out + "3")) << "the camera was not used";
+
+    std::vector<float> noFirstCamera = startOf({highModel, lowCamera}, out + "4");
+    EXPECT_EQ(noFirstCamera, startOf({highModel, lowModel}, out + "5"));
+    ASSERT_EQ(noFirstCamera.size(), 5u);
+    // The map's start line holds minus the eye.
+    EXPECT_FLOAT_EQ(-noFirstCamera[1], -2.0f + 1.7f) << "above the lowest point of both";
+    EXPECT_GT(-noFirstCamera[2], 5.0f) << "in front of both";
+
+    EXPECT_EQ(startOf({"--start", "4 5 6 10 20", highCamera, lowCamera}, out + "6"),
+              std::vector<float>({-4, -5, -6, 10, 20}));
+}
+
+TEST(ImportRunTest, AModelThatCannotBeReadRefusesTheWholeHouse) {
+    std::string good = writeTempFile("several-bad/good.gltf", gltfOf({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    std::string bad = writeTempFile("several-bad/bad.gltf", randomBytes(6, 500));
+    std::string folder = tempDir() + "/several-bad";
+    std::vector<std::string> before = entries(folder);
+    ToolRun run = runImporter({good, bad, folder + "/house"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("roomwalk-import: " + bad + ": error: cannot read the model: ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(entries(folder), before) << "something was left behind";
+}
+
 TEST(ImportRunTest, ReplacesAnExistingFolderOnlyWhenForced) {
     std::string model = writeTempFile("force/model.gltf", gltfOf({0, 0, 0, 1, 0, 0, 0, 1, 0}));
     std::string out = tempDir() + "/force/house";
@@ -280,9 +392,9 @@ TEST(ImportRunTest, CommandLineMistakes) {
         const char* err;
     } cases[] = {
         {{},
-         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
+         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL... OUTDIR (try --help)\n"},
         {{"a.obj"},
-         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
+         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL... OUTDIR (try --help)\n"},
         {{"--up", "x", "a.obj", "out"}, "roomwalk-import: error: --up takes y or z, not x\n"},
         {{"--scale", "0", "a.obj", "out"},
          "roomwalk-import: error: --scale needs a number above 0, not 0\n"},
@@ -292,8 +404,6 @@ TEST(ImportRunTest, CommandLineMistakes) {
          "roomwalk-import: error: --max-side takes a whole number from 1 to 8192, not 100.5\n"},
         {{"--fast", "a.obj", "out"},
          "roomwalk-import: error: unknown option --fast (try --help)\n"},
-        {{"a.obj", "out", "more"},
-         "roomwalk-import: error: unexpected argument more (try --help)\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = runImporter(c.args);
