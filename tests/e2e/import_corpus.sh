@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every model file of Debian's assimp-testmodels (and models-nonbsd when
 # installed) through roomwalk-import, two at a time: each ends with exit
-# status 0 or 2 within a generous time, never by a signal; a refusal leaves
-# nothing behind; and the files refused are exactly those listed below, each
-# for the reason given, so that a new refusal, or a new reason, fails.
+# status 0 or 2 within a generous time and 4 GB, never by a signal; a
+# refusal leaves nothing behind; and the files refused are exactly those
+# listed below, each for the reason given, so that a new refusal, or a new
+# reason, fails.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 importer="$build/roomwalk-import"
@@ -19,8 +20,11 @@ sideFile='\.(png|jpe?g|tga|bmp|dds|gif|pcx|bin|mtl|material|txt|md|glsl|vert|fra
 importOne() {
     local file="$1" folder code=0 reason
     folder="$(mktemp -d "$work/runs/XXXXXX")"
-    timeout -k 10 "$perFileSeconds" "$importer" "$file" "$folder/house" \
-        >"$folder.out" 2>"$folder.err" </dev/null || code=$?
+    (
+        [ -z "$perFileKilobytes" ] || ulimit -v "$perFileKilobytes"
+        exec timeout -k 10 "$perFileSeconds" "$importer" "$file" "$folder/house" \
+            >"$folder.out" 2>"$folder.err" </dev/null
+    ) || code=$?
     reason="$(grep -m 1 ': error: ' "$folder.err" | sed -e 's/^[^:]*: [^:]*: error: //' -e "s|$share|SHARE|g")" || true
     if [ "$code" -ne 0 ] && [ -n "$(ls -A "$folder")" ]; then
         reason="left behind: $(ls -A "$folder")"
@@ -30,8 +34,18 @@ importOne() {
 }
 # Far above the slowest file here (half a minute); only a hang reaches it.
 perFileSeconds=600
+# Assimp's own reading of invalid/OutOfMemory.off takes 15 GB; two of
+# them at once, or beside the rest of the suite, would bring in the kernel's
+# out-of-memory killer. Under the cap the allocation fails and the file is
+# refused. The sanitizers reserve terabytes of address space, so their build
+# runs without it.
+perFileKilobytes=$((4 * 1024 * 1024))
+if ldd "$importer" | grep -q -e libasan -e libubsan; then
+    perFileKilobytes=
+    echo "import_corpus: a sanitizer build, run without a memory cap per file" >&2
+fi
 export -f importOne
-export work importer share perFileSeconds
+export work importer share perFileSeconds perFileKilobytes
 
 mkdir -p "$work/runs"
 roots=("$share/models")
@@ -45,7 +59,8 @@ sort -t $'\t' -k 2 "$work/results" -o "$work/results"
 while IFS=$'\t' read -r code file reason; do
     case "$code" in
     0 | 2) ;;
-    124 | 137) fail "$file: still running after $perFileSeconds seconds" ;;
+    124) fail "$file: still running after $perFileSeconds seconds" ;;
+    137) fail "$file: killed, out of time or the machine's memory" ;;
     *) fail "$file: exit status $code${reason:+ ($reason)}" ;;
     esac
     case "$reason" in "left behind: "*) fail "$file: refused, and $reason" ;; esac
@@ -218,7 +233,7 @@ models/glTF2/wrongTypes/badNumber.gltf	cannot read the model: Member "scale" was
 models/glTF2/wrongTypes/badObject.gltf	cannot read the model: Member "pbrMetallicRoughness" was not of type "object" when reading materials[0] (Texture)
 models/glTF2/wrongTypes/badString.gltf	cannot read the model: Member "name" was not of type "string" when reading scenes[0]
 models/glTF2/wrongTypes/badUint.gltf	cannot read the model: Member "index" was not of type "uint" when reading materials[0] (Texture)
-models/invalid/OutOfMemory.off	cannot read the model: Validation failed: aiMesh::mFaces[0].mIndices is nullptr
+models/invalid/OutOfMemory.off	cannot read the model: std::bad_alloc
 models/invalid/empty.3ds	cannot read the model: StreamReader: File is empty or EOF is already reached
 models/invalid/empty.ase	cannot read the model: File is empty
 models/invalid/empty.lwo	cannot read the model: LWO: The file is too small to contain the IFF header

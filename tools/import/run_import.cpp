@@ -165,8 +165,10 @@ void printReport(const std::string& target, const Import& import) {
     for (const PartSummary& part : import.parts) {
         printSummary(part);
     }
+    // Bakes are shared across the models, so several count them once.
     if (import.set.bakedFaces > 0) {
-        printf("  %lld textured surfaces share %d baked images\n", (long long)import.set.bakedFaces,
+        printf("%s%lld textured surfaces share %d baked images\n",
+               import.parts.size() > 1 ? "In all: " : "  ", (long long)import.set.bakedFaces,
                (int)import.set.names.size());
     }
     printf("Walk it:  cd %s && roomwalk-windowed\n", target.c_str());
