@@ -74,7 +74,8 @@ EOF
 
 # Every file made to be broken beyond that: Assimp's invalid folder and
 # glTF 2.0's broken samples (a missing buffer, wrong types, nodes that are
-# their own parents).
+# their own parents). OutOfMemory.off, which Assimp reads into 15 GB, is
+# left to import_corpus, which caps each file's memory.
 mkdir -p "$work/refused"
 refused=0
 while IFS= read -r model; do
@@ -89,7 +90,7 @@ while IFS= read -r model; do
     rm -rf "${work:?}/refused/"* "$work/refused/".[!.]* 2>/dev/null || true
 done < <(find "$models/invalid" "$models/glTF2/MissingBin" "$models/glTF2/SchemaFailures" \
     "$models/glTF2/wrongTypes" "$models/glTF2/RecursiveNodes" -type f ! -name '*.bin' \
-    ! -name '*.png' ! -name malformed2.obj ! -name readme.txt | sort)
+    ! -name '*.png' ! -name malformed2.obj ! -name readme.txt ! -name OutOfMemory.off | sort)
 echo "refused $refused broken files" >&2
 [ "$refused" -ge 20 ] || fail "only $refused broken files found"
 
