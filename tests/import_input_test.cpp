@@ -6,6 +6,7 @@
 #include "report.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
@@ -85,6 +86,7 @@ struct BadCase {
     std::vector<std::pair<std::string, std::string>> files;
     const char* model;
     const char* message; // on the standard error stream, after the model's path
+    std::vector<std::string> options = {};
 };
 
 std::vector<BadCase> badCases() {
@@ -116,12 +118,18 @@ std::vector<BadCase> badCases() {
          {{"random.obj", randomBytes(4, 3000)}},
          "random.obj",
          ": error: the model has no faces to walk"},
-        {"the OBJ's material file is missing",
+        {"strict: the OBJ's material file is missing",
          {{"lost.obj",
            std::string("mtllib lost.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"}},
          "lost.obj",
          ": error: refused, the model is damaged or incomplete: OBJ: Unable to locate "
-         "material file lost.mtl"},
+         "material file lost.mtl",
+         {"--strict"}},
+        {"strict: an empty face line",
+         {{"empty-face.obj", std::string(triangleObj) + "f 1 2 3\nf\n"}},
+         "empty-face.obj",
+         ": error: refused, the model is damaged or incomplete: Obj: Ignoring empty face",
+         {"--strict"}},
         {"the material's image is missing",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
@@ -164,7 +172,9 @@ TEST_P(BadInputTest, RefusedByNameWithNothingLeftBehind) {
     }
     std::string model = folder + "/" + c.model;
     std::vector<std::string> before = entries(folder);
-    ToolRun run = runImporter({model, folder + "/house"});
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {model, folder + "/house"});
+    ToolRun run = runImporter(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("roomwalk-import: " + model + c.message), std::string::npos) << run.err;
     EXPECT_EQ(entries(folder), before) << "something was left behind";
@@ -189,6 +199,153 @@ TEST(ImportRunTest, DropsFacesThatAreNotNumbersAndImportsTheRest) {
     Map* map = readMap((out + "/map_info/house.txt").c_str());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->numSurfaces, 1);
+}
+
+// What Assimp read of a model is imported, and what it left out is said;
+// only --strict refuses (see BadInputTest).
+TEST(ImportRunTest, ImportsWhatAssimpReadAndSaysWhatWasLeftOut) {
+    const char* const square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n";
+    const struct {
+        const char* description;
+        std::string obj;
+        const char* summary;
+        const char* err; // after "roomwalk-import: MODEL: "
+    } cases[] = {
+        // An "f" line of two corners is a line to Assimp; its own check
+        // refused the file for it.
+        {"lines and points among faces",
+         std::string(square) + "f 1 2 3\nl 1 5\nf 1 3 4\nf 2 5\np 4\nf 1 2 5\nf 3\n",
+         "3 triangles read, 2 surfaces written (1 pairs merged)",
+         "note: 2 lines and 2 points left out; the map holds surfaces only\n"},
+        {"an empty face line", std::string(square) + "f 1 2 3\nf\nf 1 3 4\n",
+         "2 triangles read, 1 surfaces written (1 pairs merged)",
+         "warning: Assimp read it only in part: Obj: Ignoring empty face\n"},
+        {"a material file that is not there",
+         std::string("mtllib lost.mtl\nusemtl wood\n") + square + "f 1 2 3\n",
+         "1 triangles read, 1 surfaces written (0 pairs merged)",
+         "warning: Assimp read it only in part: OBJ: Unable to locate material file lost.mtl\n"},
+    };
+    for (const auto& c : cases) {
+        std::string name = testNameOf(c.description);
+        std::string model = writeTempFile("in-part-" + name + "/model.obj", c.obj);
+        std::string out = tempDir() + "/in-part-" + name + "/house";
+        ToolRun run = runImporter({model, out});
+        EXPECT_EQ(run.status, 0) << c.description;
+        EXPECT_EQ(run.err, "roomwalk-import: " + model + ": " + c.err) << c.description;
+        EXPECT_NE(run.out.find(model + ": " + c.summary + "\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(exists(out + "/map_info/house.txt")) << c.description;
+    }
+}
+
+// The corners of each surface of a house, each surface's sorted, so that
+// the order the pairing chose does not matter.
+std::vector<std::vector<std::vector<float>>> surfaceCorners(const std::string& house) {
+    std::vector<std::vector<std::vector<float>>> surfaces;
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    for (int s = 0; map && s < map->numSurfaces; s++) {
+        std::vector<std::vector<float>> corners;
+        for (const float* v : map->surfaces[s].vertices) {
+            corners.push_back({v[0], v[1], v[2]});
+        }
+        std::sort(corners.begin(), corners.end());
+        surfaces.push_back(corners);
+    }
+    std::sort(surfaces.begin(), surfaces.end());
+    return surfaces;
+}
+
+// A glTF of the positions whose scene also holds a camera at the point,
+// looking along -z.
+std::string gltfWithCamera(const std::vector<float>& positions, const char* at) {
+    std::string gltf = gltfOf(positions);
+    gltf.replace(gltf.find("\"nodes\":[0]"), 11, "\"nodes\":[0,1]");
+    gltf.replace(gltf.find("\"nodes\":[{\"mesh\":0}]"), 20,
+                 std::string("\"nodes\":[{\"mesh\":0},{\"camera\":0,\"translation\":[") + at +
+                     "]}],\"cameras\":[{\"type\":\"perspective\",\"perspective\":"
+                     "{\"yfov\":0.8,\"znear\":0.1}}]");
+    return gltf;
+}
+
+// The floor in one file, a wall in another, a step in a third: one house
+// with the surfaces of all three where they stand.
+TEST(ImportRunTest, SeveralModelsMakeOneHouseInTheirSharedCoordinates) {
+    std::string floor = writeTempFile("several/floor.obj", "v 0 0 0\nv 4 0 0\nv 4 0 4\nv 0 0 4\n"
+                                                           "f 1 3 2\nf 1 4 3\n");
+    std::string wall = writeTempFile(
+        "several/wall.gltf", gltfOf({0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 0, 0, 4, 3, 0, 0, 3, 0}));
+    std::string step = writeTempFile("several/parts/step.obj", "v 1 0.2 1\nv 2 0.2 1\nv 2 0.2 2\n"
+                                                               "f 1 3 2\n");
+    std::string out = tempDir() + "/several/house";
+    ToolRun run = runImporter({floor, wall, step, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, floor + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + wall +
+                           ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + step +
+                           ": 1 triangles read, 1 surfaces written (0 pairs merged)\n"
+                           "Walk it:  cd " +
+                           out + " && roomwalk-windowed\n");
+    using Corners = std::vector<std::vector<float>>;
+    std::vector<Corners> expected = {
+        {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}, {4, 0, 4}},
+        {{0, 0, 0}, {0, 3, 0}, {4, 0, 0}, {4, 3, 0}},
+        // A lone triangle repeats its last corner.
+        {{1, 0.2f, 1}, {2, 0.2f, 1}, {2, 0.2f, 1}, {2, 0.2f, 2}},
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(surfaceCorners(out), expected);
+}
+
+// The five numbers of the start line of the house the models make.
+std::vector<float> startOf(std::vector<std::string> args, const std::string& out) {
+    args.push_back(out);
+    ToolRun run = runImporter(args);
+    Map* map = readMap((out + "/map_info/house.txt").c_str());
+    if (run.status != 0 || !map) {
+        ADD_FAILURE() << run.err;
+        return {};
+    }
+    return {map->startX, map->startY, map->startZ, map->startPitch, map->startYaw};
+}
+
+// --start, else the first model's camera, else in front of all of them
+// with the eye 1.7 above the lowest point of any.
+TEST(ImportRunTest, OneStartPoseForTheWholeHouse) {
+    const std::vector<float> high = {0, 1, 0, 1, 1, 0, 0, 2, 0},
+                             low = {0, -2, 5, 1, -2, 5, 0, -1, 5};
+    std::string folder = "start-several/";
+    std::string highModel = writeTempFile(folder + "high.gltf", gltfOf(high));
+    std::string lowModel = writeTempFile(folder + "low.gltf", gltfOf(low));
+    std::string highCamera =
+        writeTempFile(folder + "high-camera.gltf", gltfWithCamera(high, "1,2,3"));
+    std::string lowCamera = writeTempFile(folder + "low-camera.gltf", gltfWithCamera(low, "7,8,9"));
+    std::string out = tempDir() + "/" + folder;
+
+    std::vector<float> firstCamera = startOf({highCamera, lowCamera}, out + "1");
+    EXPECT_EQ(firstCamera, startOf({highCamera}, out + "2"));
+    EXPECT_NE(firstCamera, startOf({highModel}, out + "3")) << "the camera was not used";
+
+    std::vector<float> noFirstCamera = startOf({highModel, lowCamera}, out + "4");
+    EXPECT_EQ(noFirstCamera, startOf({highModel, lowModel}, out + "5"));
+    ASSERT_EQ(noFirstCamera.size(), 5u);
+    // The map's start line holds minus the eye.
+    EXPECT_FLOAT_EQ(-noFirstCamera[1], -2.0f + 1.7f) << "above the lowest point of both";
+    EXPECT_GT(-noFirstCamera[2], 5.0f) << "in front of both";
+
+    EXPECT_EQ(startOf({"--start", "4 5 6 10 20", highCamera, lowCamera}, out + "6"),
+              std::vector<float>({-4, -5, -6, 10, 20}));
+}
+
+TEST(ImportRunTest, AModelThatCannotBeReadRefusesTheWholeHouse) {
+    std::string good = writeTempFile("several-bad/good.gltf", gltfOf({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    std::string bad = writeTempFile("several-bad/bad.gltf", randomBytes(6, 500));
+    std::string folder = tempDir() + "/several-bad";
+    std::vector<std::string> before = entries(folder);
+    ToolRun run = runImporter({good, bad, folder + "/house"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("roomwalk-import: " + bad + ": error: cannot read the model: ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(entries(folder), before) << "something was left behind";
 }
 
 TEST(ImportRunTest, ReplacesAnExistingFolderOnlyWhenForced) {
@@ -235,9 +392,9 @@ TEST(ImportRunTest, CommandLineMistakes) {
         const char* err;
     } cases[] = {
         {{},
-         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
+         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL... OUTDIR (try --help)\n"},
         {{"a.obj"},
-         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)\n"},
+         "roomwalk-import: error: usage: roomwalk-import [OPTIONS] MODEL... OUTDIR (try --help)\n"},
         {{"--up", "x", "a.obj", "out"}, "roomwalk-import: error: --up takes y or z, not x\n"},
         {{"--scale", "0", "a.obj", "out"},
          "roomwalk-import: error: --scale needs a number above 0, not 0\n"},
@@ -247,8 +404,6 @@ TEST(ImportRunTest, CommandLineMistakes) {
          "roomwalk-import: error: --max-side takes a whole number from 1 to 8192, not 100.5\n"},
         {{"--fast", "a.obj", "out"},
          "roomwalk-import: error: unknown option --fast (try --help)\n"},
-        {{"a.obj", "out", "more"},
-         "roomwalk-import: error: unexpected argument more (try --help)\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = runImporter(c.args);

@@ -2,6 +2,7 @@
 // baking the image that a quad shows.
 #include "bake.h"
 #include "bmp.h"
+#include "house.h"
 #include "merge.h"
 #include "test_support.h"
 
@@ -428,6 +429,57 @@ TEST(BakeAllTest, ATiledWallSharesOneImage) {
     EXPECT_EQ(filesIn(folder), 1);
     for (int image : set.quadImage) {
         EXPECT_EQ(image, 0);
+    }
+}
+
+// A model of one quad showing one image of one colour.
+Model modelShowing(const char* imageName, uint8_t shade, std::vector<Quad>* quads) {
+    Model model;
+    model.looks.resize(2); // a coloured look first, so indices must shift
+    model.looks[1].image = 0;
+    Image image;
+    image.width = image.height = 2;
+    image.rgb.reset((uint8_t*)malloc(12));
+    memset(image.rgb.get(), shade, 12);
+    image.name = imageName;
+    model.images.push_back(std::move(image));
+    *quads = {Quad()};
+    (*quads)[0].look = 1;
+    return model;
+}
+
+// Models are gathered with their looks and images after the house's; an
+// image file two models name is held once, but only when it is the same
+// file with the same pixels.
+TEST(GatherTest, LooksFollowTheirImagesAndOneFileIsHeldOnce) {
+    const struct {
+        const char* description;
+        const char* second;      // the second model's path
+        const char* secondImage; // the image it names
+        uint8_t shade;           // of the second image's pixels
+        size_t images;           // in the house
+    } cases[] = {
+        {"one file from one folder", "a/two.obj", "tile.png", 50, 1},
+        {"the same name in another folder", "b/two.obj", "tile.png", 50, 2},
+        {"the same name over other pixels", "a/two.obj", "tile.png", 90, 2},
+        {"images inside the models", "a/two.obj", "*0", 50, 2},
+    };
+    for (const auto& c : cases) {
+        GatheredHouse house;
+        std::vector<Quad> quads;
+        bool embedded = c.secondImage[0] == '*';
+        Model first = modelShowing(embedded ? "*0" : "tile.png", 50, &quads);
+        gatherPart(&house, &first, "a/one.obj", quads);
+        Model second = modelShowing(c.secondImage, c.shade, &quads);
+        gatherPart(&house, &second, c.second, quads);
+        ASSERT_EQ(house.model.images.size(), c.images) << c.description;
+        ASSERT_EQ(house.model.looks.size(), 4u);
+        ASSERT_EQ(house.quads.size(), 2u);
+        EXPECT_EQ(house.quads[0].look, 1) << c.description;
+        EXPECT_EQ(house.quads[1].look, 3) << c.description;
+        EXPECT_EQ(house.model.looks[2].image, -1) << c.description;
+        EXPECT_EQ(house.model.looks[3].image, (int)c.images - 1) << c.description;
+        EXPECT_EQ(house.model.images.back().rgb[0], c.shade) << c.description;
     }
 }
 

@@ -50,9 +50,32 @@ grep -q 'note: 1 lights left out' "$work/duck.import.err" || fail "duck: no note
 grep -qx -- '-1 -1 -6 0 0' "$work/houses/camera/map_info/house.txt" ||
     fail "camera: the start line is not the file's camera"
 
-# Every file made to be broken: Assimp's invalid folder and glTF 2.0's
-# broken samples (out-of-range indices, cut vertex arrays, a missing buffer,
-# wrong types, nodes that are their own parents).
+# Files Assimp reads only in part: what it read is imported, with its words
+# as a warning each; --strict refuses them.
+while IFS='|' read -r model words; do
+    out="$work/in-part"
+    rm -rf "$out"
+    code=0
+    "$importer" "$models/$model" "$out" >"$work/in-part.out" 2>"$work/in-part.err" || code=$?
+    [ "$code" -eq 0 ] || fail "$model: exit status $code [$(cat "$work/in-part.err")]"
+    grep -qF "roomwalk-import: $models/$model: warning: Assimp read it only in part: $words" \
+        "$work/in-part.err" || fail "$model: no warning [$(cat "$work/in-part.err")]"
+    rm -rf "$out"
+    code=0
+    "$importer" --strict "$models/$model" "$out" >/dev/null 2>"$work/in-part.err" || code=$?
+    [ "$code" -eq 2 ] && [ ! -e "$out" ] || fail "$model: --strict gave $code [$(cat "$work/in-part.err")]"
+done <<'EOF'
+glTF2/IndexOutOfRange/IndexOutOfRange.gltf|Some faces had out-of-range indices. Those faces were dropped.
+glTF2/IncorrectVertexArrays/Cube.gltf|The number of vertices was not compatible with the TRIANGLES mode. Some vertices were dropped.
+glTF/IncorrectVertexArrays/Cube_v1.gltf|The number of vertices was not compatible with the TRIANGLES mode. Some vertices were dropped.
+invalid/malformed2.obj|Obj: Ignoring empty face
+OBJ/cube_mtllib_after_g.obj|OBJ: Unable to locate material file cube_mtllib_after_g.mat
+EOF
+
+# Every file made to be broken beyond that: Assimp's invalid folder and
+# glTF 2.0's broken samples (a missing buffer, wrong types, nodes that are
+# their own parents). OutOfMemory.off, which Assimp reads into 15 GB, is
+# left to import_corpus, which caps each file's memory.
 mkdir -p "$work/refused"
 refused=0
 while IFS= read -r model; do
@@ -65,9 +88,9 @@ while IFS= read -r model; do
         fail "$model: the message does not name it [$(cat "$work/refused.err")]"
     [ -z "$(ls -A "$work/refused")" ] || fail "$model: left $(ls -A "$work/refused")"
     rm -rf "${work:?}/refused/"* "$work/refused/".[!.]* 2>/dev/null || true
-done < <(find "$models/invalid" "$models/glTF2/IncorrectVertexArrays" "$models/glTF2/IndexOutOfRange" \
-    "$models/glTF2/MissingBin" "$models/glTF2/SchemaFailures" "$models/glTF2/wrongTypes" \
-    "$models/glTF2/RecursiveNodes" -type f ! -name '*.bin' ! -name '*.png' | sort)
+done < <(find "$models/invalid" "$models/glTF2/MissingBin" "$models/glTF2/SchemaFailures" \
+    "$models/glTF2/wrongTypes" "$models/glTF2/RecursiveNodes" -type f ! -name '*.bin' \
+    ! -name '*.png' ! -name malformed2.obj ! -name readme.txt ! -name OutOfMemory.off | sort)
 echo "refused $refused broken files" >&2
 [ "$refused" -ge 20 ] || fail "only $refused broken files found"
 

@@ -5,29 +5,31 @@
 #include <cstring>
 
 const char* const importHelp =
-    "usage: roomwalk-import [OPTIONS] MODEL OUTDIR\n"
+    "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads a model (glTF .gltf/.glb, OBJ with its .mtl and images, Collada,\n"
-    "FBX, 3DS, PLY, STL and whatever else Assimp reads) and writes a Roomwalk\n"
-    "house to OUTDIR: map_info/house.txt and its BMP textures. Walk it with\n"
-    "  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF .gltf/.glb, OBJ with its .mtl and images, Collada, FBX,\n"
+    "3DS, PLY, STL and whatever else Assimp reads) and writes one Roomwalk house\n"
+    "of them all, in their shared coordinates, to OUTDIR: map_info/house.txt\n"
+    "and its BMP textures. Walk it with  cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
-    "  --up y|z         the model's up axis (default y)\n"
+    "  --up y|z         the models' up axis (default y)\n"
     "  --start \"X Y Z PITCH YAW\"\n"
     "                   start the walk with the eye at X Y Z (model units),\n"
     "                   looking PITCH degrees down and YAW degrees right of -z;\n"
-    "                   without it: the model's first camera, or in front of\n"
-    "                   the model, eye 1.7 above its lowest point\n"
+    "                   without it: the first model's camera, or in front of\n"
+    "                   the models, eye 1.7 above their lowest point\n"
     "  --force          replace OUTDIR when it exists\n"
+    "  --strict         refuse a model that Assimp reads only in part\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --help           print this text\n"
     "  --version        print the version, which roomwalk-open keys its cache on\n"
     "\n"
     "Each textured face gets an image of what its texture coordinates show;\n"
     "identical images are shared. Lights, transparency, animation, lines and\n"
-    "points are left out, with a note each. Exit status 0 when the house was\n"
-    "written, 2 on an error, which leaves nothing behind.\n";
+    "points are left out, with a note each; what Assimp reads only in part is\n"
+    "imported with a warning. Exit status 0 when the house was written, 2 on\n"
+    "an error in any model, which leaves nothing behind.\n";
 
 namespace {
 
@@ -102,6 +104,8 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
             return true;
         } else if (strcmp(arg, "--force") == 0) {
             command->options.force = true;
+        } else if (strcmp(arg, "--strict") == 0) {
+            command->options.strict = true;
         } else if (takesValue(arg) && i + 1 < argc) {
             if (!parseValue(arg, argv[++i], &command->options, problem)) {
                 return false;
@@ -109,19 +113,16 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
         } else if (arg[0] == '-' && arg[1] != '\0') {
             *problem = errorIn("", "unknown option %s (try --help)", arg);
             return false;
-        } else if (operands.size() < 2) {
-            operands.push_back(arg);
         } else {
-            *problem = errorIn("", "unexpected argument %s (try --help)", arg);
-            return false;
+            operands.push_back(arg);
         }
     }
-    if (operands.size() != 2) {
-        *problem = errorIn("", "usage: roomwalk-import [OPTIONS] MODEL OUTDIR (try --help)");
+    if (operands.size() < 2) {
+        *problem = errorIn("", "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR (try --help)");
         return false;
     }
-    command->model = operands[0];
-    command->target = operands[1];
+    command->models.assign(operands.begin(), operands.end() - 1);
+    command->target = operands.back();
     while (command->target.size() > 1 && command->target.back() == '/') {
         command->target.pop_back();
     }

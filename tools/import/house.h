@@ -6,7 +6,24 @@
 #include "merge.h"
 #include "model.h"
 
+#include <map>
+#include <string>
 #include <vector>
+
+// The house of one or more models in shared coordinates: the quads of
+// every model, with the looks and images they show.
+struct GatheredHouse {
+    Model model; // looks and images of every model; the camera of the first
+    std::vector<Quad> quads;
+    std::map<std::string, int> imageFiles; // image file -> index in model.images
+    int parts = 0;
+};
+
+// Adds a model read from partPath and paired into quads; its looks and
+// images move to the house, an image file the house holds already is
+// shared.
+void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
+                const std::vector<Quad>& quads);
 
 // Outside the model's bounds, in front of it (towards +z), the eye 1.7
 // above its lowest point, looking at its middle.

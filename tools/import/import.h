@@ -1,16 +1,17 @@
-// roomwalk-import: reads a model with Assimp and writes a Roomwalk house of
-// it, baking each textured face's part of its image into a BMP of its own.
+// roomwalk-import: reads models with Assimp and writes one Roomwalk house of
+// them, baking each textured face's part of its image into a BMP of its own.
 #pragma once
 
 #include "model.h"
 
 #include <string>
+#include <vector>
 
 // The command line as the import takes it.
 struct ImportCommand {
     ImportOptions options;
-    std::string model;
-    std::string target; // OUTDIR, without trailing slashes
+    std::vector<std::string> models; // read into one house, in their shared coordinates
+    std::string target;              // OUTDIR, without trailing slashes
     bool help = false;
     bool version = false;
 };

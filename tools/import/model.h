@@ -53,6 +53,7 @@ struct ImportOptions {
     bool hasStart = false;
     double start[5] = {0, 0, 0, 0, 0}; // --start: eye in model units, pitch, yaw
     bool force = false;
+    bool strict = false; // refuse a model Assimp reads only in part
     int maxBakeSide = 1024;
 };
 
@@ -73,6 +74,7 @@ struct Model {
     bool hasCamera = false;
     StartPose camera = {};
     ImportCounts counts;
+    std::vector<std::string> partial; // Assimp's words on what it read only in part
 };
 
 // Reads the model through Assimp and decodes its images; false with what

@@ -4,6 +4,7 @@
 // hostile files.
 #include "scene_reader.h"
 
+#include <algorithm>
 #include <assimp/DefaultLogger.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/LogStream.hpp>
@@ -13,42 +14,48 @@
 
 namespace {
 
-// Assimp reads on past these and hands back what is left. A walk through a
-// model with faces missing or its materials gone looks broken for no reason
-// the user can see, so such a file is refused with Assimp's own words.
-const char* const damageSigns[] = {
+// Assimp reads on past these and hands back what is left: the faces it
+// could make, the materials it found. That is still worth walking, so each
+// becomes a warning in Assimp's own words; --strict refuses the file.
+const char* const partialSigns[] = {
     "dropped",                        // glTF: indices out of range, vertex counts cut short
     "Ignoring empty face",            // OBJ: an "f" line without corners
     "Unable to locate material file", // OBJ: the .mtl named by mtllib is not there
 };
 
+// Enough to say what went wrong; a file can repeat its damage without end.
+const size_t maxPartialMessages = 10;
+
 // One stream for the process: Assimp's logger is global and owns its streams.
-class DamageStream : public Assimp::LogStream {
+class PartialStream : public Assimp::LogStream {
   public:
     void write(const char* message) override {
-        if (!found || !found->empty()) {
+        if (!found || found->size() >= maxPartialMessages) {
             return;
         }
-        for (const char* sign : damageSigns) {
+        for (const char* sign : partialSigns) {
             if (strstr(message, sign)) {
                 // Assimp prefixes "Error, T0: "; the reader's words follow.
-                const char* text = strstr(message, "T0: ");
-                *found = text ? text + 4 : message;
-                while (!found->empty() && (found->back() == '\n' || found->back() == '\r')) {
-                    found->pop_back();
+                const char* start = strstr(message, "T0: ");
+                std::string text = start ? start + 4 : message;
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                    text.pop_back();
+                }
+                if (std::find(found->begin(), found->end(), text) == found->end()) {
+                    found->push_back(text);
                 }
                 return;
             }
         }
     }
-    std::string* found = nullptr;
+    std::vector<std::string>* found = nullptr;
 };
 
-DamageStream* damageStream() {
-    static DamageStream* stream = nullptr;
+PartialStream* partialStream() {
+    static PartialStream* stream = nullptr;
     if (!stream) {
         Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
-        stream = new DamageStream;
+        stream = new PartialStream;
         Assimp::DefaultLogger::get()->attachStream(stream,
                                                    Assimp::Logger::Warn | Assimp::Logger::Err);
     }
@@ -67,19 +74,50 @@ class ReadProgress : public Assimp::ProgressHandler {
     bool (*report)(double);
 };
 
+// Assimp's OBJ reader flags a mesh by the sizes of its polygons yet keeps
+// an "f" line of one or two corners as a point or a line, which Assimp's
+// own check then refuses with the whole file. The flags are set again from
+// the faces, so that the check judges everything else.
+void flagPrimitiveTypes(const aiScene* scene) {
+    for (unsigned i = 0; scene->mMeshes && i < scene->mNumMeshes; i++) {
+        // Assimp hands out its scene as const, but it is the importer's own
+        // memory and its steps change it in place.
+        aiMesh* mesh = const_cast<aiMesh*>(scene->mMeshes[i]);
+        if (!mesh || !mesh->mFaces) {
+            continue;
+        }
+        unsigned types = 0;
+        for (unsigned f = 0; f < mesh->mNumFaces; f++) {
+            unsigned corners = mesh->mFaces[f].mNumIndices;
+            types |= corners == 1   ? aiPrimitiveType_POINT
+                     : corners == 2 ? aiPrimitiveType_LINE
+                     : corners == 3 ? aiPrimitiveType_TRIANGLE
+                     : corners > 3  ? aiPrimitiveType_POLYGON
+                                    : 0;
+        }
+        mesh->mPrimitiveTypes = types;
+    }
+}
+
 // The file at path, or the bytes when there are some (the fuzz target's
 // way in, with the format named by formatHint, an extension). What
-// Assimp's log says of damage goes to *damage.
+// Assimp's log says of a read in part goes to *partial.
 const aiScene* importScene(Assimp::Importer* importer, const char* path, const uint8_t* bytes,
-                           size_t size, const char* formatHint, std::string* damage) {
-    DamageStream* stream = damageStream();
-    stream->found = damage;
+                           size_t size, const char* formatHint, std::vector<std::string>* partial) {
+    PartialStream* stream = partialStream();
+    stream->found = partial;
     importer->SetProgressHandler(new ReadProgress(readProgress));
-    // Lines and points are counted and left out; Assimp keeps them apart.
-    const unsigned steps =
-        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
-    const aiScene* scene = bytes ? importer->ReadFileFromMemory(bytes, size, steps, formatHint)
-                                 : importer->ReadFile(path, steps);
+    const aiScene* scene = bytes ? importer->ReadFileFromMemory(bytes, size, 0, formatHint)
+                                 : importer->ReadFile(path, 0);
+    if (scene) {
+        flagPrimitiveTypes(scene);
+        // Checked before any step works on it; lines and points are counted
+        // and left out, and Assimp keeps them apart.
+        scene = importer->ApplyPostProcessing(aiProcess_ValidateDataStructure);
+    }
+    if (scene) {
+        scene = importer->ApplyPostProcessing(aiProcess_Triangulate | aiProcess_SortByPType);
+    }
     stream->found = nullptr;
     return scene;
 }
@@ -90,7 +128,7 @@ bool noFaces(const char* path, Diagnostic* problem) {
 }
 
 bool sceneUsable(const char* path, const aiScene* scene, const Assimp::Importer& importer,
-                 const std::string& damage, Diagnostic* problem) {
+                 const std::vector<std::string>& partial, bool strict, Diagnostic* problem) {
     // Assimp's check of the scene is what refuses a file of vertices only.
     if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
         return noFaces(path, problem);
@@ -99,11 +137,12 @@ bool sceneUsable(const char* path, const aiScene* scene, const Assimp::Importer&
         *problem = errorIn(path, "cannot read the model: %s", importer.GetErrorString());
         return false;
     }
-    if (!damage.empty()) {
-        *problem = errorIn(path, "refused, the model is damaged or incomplete: %s", damage.c_str());
+    if (strict && !partial.empty()) {
+        *problem =
+            errorIn(path, "refused, the model is damaged or incomplete: %s", partial[0].c_str());
         return false;
     }
-    if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
+    if (!scene->mRootNode || !scene->mMeshes || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         return noFaces(path, problem);
     }
     return true;
@@ -111,7 +150,7 @@ bool sceneUsable(const char* path, const aiScene* scene, const Assimp::Importer&
 
 void readMaterials(SceneReader* reader) {
     const aiScene* scene = reader->scene;
-    for (unsigned i = 0; i < scene->mNumMaterials; i++) {
+    for (unsigned i = 0; scene->mMaterials && i < scene->mNumMaterials; i++) {
         reader->materials.push_back(scene->mMaterials[i] ? materialInfo(scene->mMaterials[i])
                                                          : MaterialInfo());
     }
@@ -144,11 +183,12 @@ void readTheRest(const SceneReader& reader) {
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
               const ImportOptions& options, Model* model, Diagnostic* problem) {
     Assimp::Importer importer;
-    std::string damage;
-    const aiScene* scene = importScene(&importer, path, bytes, size, formatHint, &damage);
-    if (!sceneUsable(path, scene, importer, damage, problem)) {
+    std::vector<std::string> partial;
+    const aiScene* scene = importScene(&importer, path, bytes, size, formatHint, &partial);
+    if (!sceneUsable(path, scene, importer, partial, options.strict, problem)) {
         return false;
     }
+    model->partial = partial;
     SceneReader reader;
     reader.path = path;
     reader.scene = scene;

@@ -17,25 +17,44 @@ namespace {
 
 const char* const programName = "roomwalk-import";
 
+// What one model brought, for its notes and its summary line.
+struct PartSummary {
+    std::string path;
+    ImportCounts counts;
+    std::vector<std::string> partial;
+    int64_t faces = 0, quads = 0;
+};
+
 // What the import made on the way, for the steps after it.
 struct Import {
-    Model model;
-    std::vector<Quad> quads;
+    GatheredHouse house;
+    std::vector<PartSummary> parts;
     BakeSet set;
     std::string folder; // the house being written, beside the target
     Diagnostic problem;
 };
 
-bool readStage(const std::string& modelPath, const ImportOptions& options, Import* import) {
-    beginStage("reading", 0.0, 0.4);
-    setReadProgress(reportProgress);
-    bool read = readModel(modelPath.c_str(), options, &import->model, &import->problem);
-    setReadProgress(nullptr);
-    if (!read) {
-        return false;
+// Each model in turn is read and paired into the house; false at the first
+// that cannot be read, which refuses the whole.
+bool readStage(const std::vector<std::string>& models, const ImportOptions& options,
+               Import* import) {
+    double share = 0.5 / (double)models.size();
+    for (size_t i = 0; i < models.size(); i++) {
+        double from = share * (double)i;
+        beginStage("reading", from, from + share * 0.8);
+        setReadProgress(reportProgress);
+        Model part;
+        bool read = readModel(models[i].c_str(), options, &part, &import->problem);
+        setReadProgress(nullptr);
+        if (!read) {
+            return false;
+        }
+        beginStage("merging", from + share * 0.8, from + share);
+        std::vector<Quad> quads = mergeTriangles(part.triangles, part.looks);
+        import->parts.push_back({models[i], part.counts, part.partial,
+                                 (int64_t)part.triangles.size(), (int64_t)quads.size()});
+        gatherPart(&import->house, &part, models[i], quads);
     }
-    beginStage("merging", 0.4, 0.5);
-    import->quads = mergeTriangles(import->model.triangles, import->model.looks);
     return true;
 }
 
@@ -47,22 +66,31 @@ bool makeFolder(const std::string& path, Diagnostic* problem) {
     return true;
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names) {
+        all += (all.empty() ? "" : ", ") + name;
+    }
+    return all;
+}
+
 // The house inside the fresh folder: the baked images, then the map.
-bool writeHouse(const std::string& modelPath, const ImportOptions& options, Import* import) {
+bool writeHouse(const ImportCommand& command, Import* import) {
     std::string mapFolder = import->folder + "/map_info";
     std::string textures = mapFolder + "/textures";
     if (!makeFolder(mapFolder, &import->problem) || !makeFolder(textures, &import->problem)) {
         return false;
     }
+    const GatheredHouse& house = import->house;
     beginStage("baking", 0.5, 0.9);
-    if (!bakeAll(import->quads, import->model, options.maxBakeSide, textures, &import->set,
+    if (!bakeAll(house.quads, house.model, command.options.maxBakeSide, textures, &import->set,
                  reportProgress, &import->problem)) {
         return false;
     }
     beginStage("writing", 0.9, 1.0);
-    StartPose start = chooseStart(options, import->model, import->quads);
-    return writeHouseMap((mapFolder + "/house.txt").c_str(), modelPath.c_str(), start,
-                         import->quads, import->model.looks, import->set, &import->problem);
+    StartPose start = chooseStart(command.options, house.model, house.quads);
+    return writeHouseMap((mapFolder + "/house.txt").c_str(), joined(command.models).c_str(), start,
+                         house.quads, house.model.looks, import->set, &import->problem);
 }
 
 // Puts the new folder where the old one was, if any: the old one moves
@@ -90,7 +118,12 @@ bool moveIntoPlace(const std::string& folder, const std::string& target, Diagnos
     return true;
 }
 
-void printNotes(const std::string& path, const ImportCounts& counts) {
+void printNotes(const PartSummary& part) {
+    const std::string& path = part.path;
+    for (const std::string& words : part.partial) {
+        report(Severity::Warning, path, 0, "Assimp read it only in part: %s", words.c_str());
+    }
+    const ImportCounts& counts = part.counts;
     const Severity note = Severity::Note;
     if (counts.lights > 0) {
         report(note, path, 0, "%d lights left out; Roomwalk lights every house with its own",
@@ -110,24 +143,33 @@ void printNotes(const std::string& path, const ImportCounts& counts) {
     }
 }
 
-void printSummary(const std::string& modelPath, const std::string& target, const Import& import) {
-    const ImportCounts& counts = import.model.counts;
-    int64_t faces = (int64_t)import.model.triangles.size();
-    int64_t quads = (int64_t)import.quads.size();
+void printSummary(const PartSummary& part) {
+    const ImportCounts& counts = part.counts;
     printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n",
-           modelPath.c_str(), (long long)counts.triangles, (long long)quads,
-           (long long)(faces - quads));
+           part.path.c_str(), (long long)counts.triangles, (long long)part.quads,
+           (long long)(part.faces - part.quads));
     if (counts.backCopies > 0) {
         printf("  %lld faces of double-sided materials got a back surface\n",
                (long long)counts.backCopies);
     }
-    if (import.set.bakedFaces > 0) {
-        printf("  %lld textured surfaces share %d baked images\n", (long long)import.set.bakedFaces,
-               (int)import.set.names.size());
-    }
     if (counts.zeroArea + counts.notFinite > 0) {
         printf("  dropped: %lld faces with no area, %lld with coordinates that are not numbers\n",
                (long long)counts.zeroArea, (long long)counts.notFinite);
+    }
+}
+
+void printReport(const std::string& target, const Import& import) {
+    for (const PartSummary& part : import.parts) {
+        printNotes(part);
+    }
+    for (const PartSummary& part : import.parts) {
+        printSummary(part);
+    }
+    // Bakes are shared across the models, so several count them once.
+    if (import.set.bakedFaces > 0) {
+        printf("%s%lld textured surfaces share %d baked images\n",
+               import.parts.size() > 1 ? "In all: " : "  ", (long long)import.set.bakedFaces,
+               (int)import.set.names.size());
     }
     printf("Walk it:  cd %s && roomwalk-windowed\n", target.c_str());
 }
@@ -145,21 +187,20 @@ int failed(const Diagnostic& problem) {
 int importModel(const ImportCommand& command) {
     startProgress();
     Import import;
-    if (!readStage(command.model, command.options, &import) ||
+    if (!readStage(command.models, command.options, &import) ||
         !makeFolderBeside(command.target, "import", &import.folder, &import.problem)) {
         clearProgress();
         return failed(import.problem);
     }
     // Once renamed into place the house is whole: a stop comes too late.
-    bool written = writeHouse(command.model, command.options, &import) && !stopRequested() &&
+    bool written = writeHouse(command, &import) && !stopRequested() &&
                    moveIntoPlace(import.folder, command.target, &import.problem);
     clearProgress();
     if (!written) {
         removeTree(import.folder);
         return failed(import.problem);
     }
-    printNotes(command.model, import.model.counts);
-    printSummary(command.model, command.target, import);
+    printReport(command.target, import);
     return 0;
 }
 

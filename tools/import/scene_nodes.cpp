@@ -132,7 +132,8 @@ int colouredLook(SceneReader* reader, const Look& base, const float colourSum[3]
 }
 
 bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
-    if (!mesh || mesh->mMaterialIndex >= reader->materials.size() || !mesh->mVertices) {
+    if (!mesh || mesh->mMaterialIndex >= reader->materials.size() || !mesh->mVertices ||
+        !mesh->mFaces) {
         return true;
     }
     int look = materialLookIndex(reader, mesh->mMaterialIndex);
