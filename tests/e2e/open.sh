@@ -85,7 +85,7 @@ export XDG_CACHE_HOME="$work/cache" cache="$work/cache/roomwalk"
 printf 'not a model at all' >"$work/models/broken.glb"
 before="$(ls -A "$cache")"
 openFiles "$work/models/broken.glb"
-grep -q 'broken.glb: cannot read the model' "$work/err" &&
+grep -q 'broken.glb: error: cannot read the model' "$work/err" &&
     grep -qx "roomwalk-open: $work/models/broken.glb: error: roomwalk-import could not make a house of it" "$work/err" &&
     [ "$status" -eq 2 ] && [ "$(ls -A "$cache")" = "$before" ] && [ ! -s "$work/notes" ] &&
     pass "a broken model: status 2 with the importer's message, nothing written or shown" ||
