@@ -108,7 +108,7 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
         } else if (operands.size() < 2) {
             operands.push_back(arg);
         } else {
-            *problem = errorIn("", "unexpected argument %s (try --help)", arg);
+            *problem = unexpectedArgument(arg);
             return false;
         }
     }

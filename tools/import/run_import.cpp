@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,19 +38,12 @@ bool readStage(const std::string& modelPath, const ImportOptions& options, Impor
     return true;
 }
 
-bool makeFolder(const std::string& path, Diagnostic* problem) {
-    if (mkdir(path.c_str(), 0755) != 0) {
-        *problem = errorIn(path, "cannot create: %s", systemError(errno).c_str());
-        return false;
-    }
-    return true;
-}
-
 // The house inside the fresh folder: the baked images, then the map.
 bool writeHouse(const std::string& modelPath, const ImportOptions& options, Import* import) {
     std::string mapFolder = import->folder + "/map_info";
     std::string textures = mapFolder + "/textures";
-    if (!makeFolder(mapFolder, &import->problem) || !makeFolder(textures, &import->problem)) {
+    if (!makeFolder(mapFolder, false, &import->problem) ||
+        !makeFolder(textures, false, &import->problem)) {
         return false;
     }
     beginStage("baking", 0.5, 0.9);
@@ -177,8 +169,8 @@ int runImport(int argc, char** argv) {
         fputs(importHelp, stdout);
         return 0;
     }
-    if (pathExists(command.target) && !command.options.force) {
-        report(Severity::Error, command.target, 0, "exists; add --force to replace it");
+    if (refuseToReplace(command.target, command.options.force, &problem)) {
+        printDiagnostic(problem);
         return 2;
     }
     catchStopSignals();
