@@ -6,7 +6,8 @@
 
 extern WindowSettings windowSettings; // the one in force
 
-// Relative to the working directory; messages print it as written here.
+// Relative to the working directory; messages print it as written here
+// (defined beside the reader, which the tools share: map_reader.cpp).
 extern const char* const mapPath;
 
 // Opens the window, loads the world and enters GLUT's loop. Returns -1 only

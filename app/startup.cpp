@@ -13,7 +13,6 @@
 // roomwalk-windowed shows.
 WindowSettings windowSettings = windowedSettings;
 
-const char* const mapPath = "map_info/house.txt";
 
 int runRoomwalk(int argc, char** argv, const WindowSettings& settings) {
     windowSettings = settings;

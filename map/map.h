@@ -28,6 +28,10 @@ struct Map {
     float startYaw;
 };
 
+// The map the programs read, relative to the folder they run in, as their
+// messages print it; the tools read it when given no other.
+extern const char* const mapPath;
+
 // Counts every attempt to read a line, so that errors quote physical lines.
 extern int lineNumber;
 

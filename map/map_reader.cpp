@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+const char* const mapPath = "map_info/house.txt";
 int lineNumber = 0;
 
 namespace {

@@ -59,10 +59,30 @@ bool makeFolderBeside(const std::string& target, const char* work, std::string* 
     return true;
 }
 
+Diagnostic cannotWrite(const std::string& path, int error) {
+    return errorIn(path, "cannot write: %s", systemError(error).c_str());
+}
+
+bool makeFolder(const std::string& path, bool mayExist, Diagnostic* problem) {
+    if (mkdir(path.c_str(), 0777) != 0 && !(mayExist && errno == EEXIST)) {
+        *problem = errorIn(path, "cannot create: %s", systemError(errno).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool refuseToReplace(const std::string& path, bool force, Diagnostic* problem) {
+    if (force || !pathExists(path)) {
+        return false;
+    }
+    *problem = errorIn(path, "exists; add --force to replace it");
+    return true;
+}
+
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size, Diagnostic* problem) {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) {
-        *problem = errorIn(path, "cannot write: %s", systemError(errno).c_str());
+        *problem = cannotWrite(path, errno);
         return false;
     }
     int error = fwrite(bytes, 1, size, file) == size ? 0 : (errno ? errno : EIO);
@@ -70,7 +90,7 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t size, Dia
         error = errno;
     }
     if (error) {
-        *problem = errorIn(path, "cannot write: %s", systemError(error).c_str());
+        *problem = cannotWrite(path, error);
     }
     return error == 0;
 }

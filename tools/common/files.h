@@ -25,5 +25,15 @@ std::string inFolder(const std::string& folder, const std::string& name);
 bool makeFolderBeside(const std::string& target, const char* work, std::string* folder,
                       Diagnostic* problem);
 
+// The reason a file cannot be written, from the errno taken where it
+// failed.
+Diagnostic cannotWrite(const std::string& path, int error);
+
+// Makes a folder; one that is already there is enough when mayExist.
+bool makeFolder(const std::string& path, bool mayExist, Diagnostic* problem);
+
+// True, with the reason, when something is at path and force was not given.
+bool refuseToReplace(const std::string& path, bool force, Diagnostic* problem);
+
 // Writes the bytes as the whole of a new file; false with the reason.
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size, Diagnostic* problem);

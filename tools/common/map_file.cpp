@@ -1,5 +1,7 @@
 #include "map_file.h"
 
+#include "geometry.h"
+
 #include <cstring>
 
 namespace {
@@ -25,6 +27,17 @@ void addReaderWords(const char* path, int line, const char* words,
 }
 
 } // namespace
+
+bool checkStartFinite(const char* path, const Map& map, const MapLines& lines, Severity severity,
+                      std::vector<Diagnostic>* found) {
+    const float start[5] = {map.startX, map.startY, map.startZ, map.startPitch, map.startYaw};
+    if (allFinite(start, 5)) {
+        return true;
+    }
+    found->push_back(diagnosticAt(severity, path, lines.start,
+                                  "the start line holds a number that is not finite"));
+    return false;
+}
 
 void MapRelease::operator()(Map* map) const {
     freeMap(map);

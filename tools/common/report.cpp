@@ -74,6 +74,10 @@ void report(Severity severity, const std::string& file, int line, const char* fo
     va_end(args);
 }
 
+Diagnostic unexpectedArgument(const char* argument) {
+    return errorIn("", "unexpected argument %s (try --help)", argument);
+}
+
 std::string systemError(int error) {
     return strerror(error);
 }

@@ -34,6 +34,9 @@ void printDiagnostic(const Diagnostic& diagnostic);
 void report(Severity severity, const std::string& file, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// A word of the command line that the tool does not take.
+Diagnostic unexpectedArgument(const char* argument);
+
 // The system's words for an errno value, taken where the failure happened:
 // by the time a message is printed errno may describe something else.
 std::string systemError(int error);

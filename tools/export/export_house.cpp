@@ -14,11 +14,8 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
-
-const char* const defaultMapPath = "map_info/house.txt";
 
 const char* const helpText =
     "usage: roomwalk-export [--force] [MAP] OUT\n"
@@ -73,12 +70,16 @@ Output outputOf(const char* out, ExportFormat format) {
 // replaced; an empty name is nothing to write.
 bool refuseExisting(const std::string& folder, const std::string& name, bool force,
                     std::vector<Diagnostic>* problems) {
-    std::string path = inFolder(folder, name);
-    if (name.empty() || force || !pathExists(path)) {
+    Diagnostic problem;
+    if (name.empty() || !refuseToReplace(inFolder(folder, name), force, &problem)) {
         return false;
     }
-    problems->push_back(errorIn(path, "exists; add --force to replace it"));
+    problems->push_back(problem);
     return true;
+}
+
+Diagnostic outOfMemory() {
+    return errorIn("", "not enough memory; nothing written");
 }
 
 bool planOutput(const char* outPath, bool force, Output* o, std::vector<Diagnostic>* problems) {
@@ -157,9 +158,7 @@ bool moveIntoPlace(const Output& o, const std::string& temporary, const Map& map
                    const std::vector<PngImage>& pngs, Diagnostic* problem) {
     std::vector<std::string> names;
     if (!o.textures.empty()) {
-        std::string textures = inFolder(o.folder, o.textures);
-        if (mkdir(textures.c_str(), 0777) != 0 && errno != EEXIST) {
-            *problem = errorIn(textures, "cannot create: %s", systemError(errno).c_str());
+        if (!makeFolder(inFolder(o.folder, o.textures), true, problem)) {
             return false;
         }
         for (int i = 0; i < map.numTextures; i++) {
@@ -199,8 +198,7 @@ bool writeImages(const Output& o, const std::string& temporary, const Map& map,
         return true;
     }
     std::string folder = temporary + "/" + o.textures;
-    if (mkdir(folder.c_str(), 0777) != 0) {
-        *problem = errorIn(folder, "cannot create: %s", systemError(errno).c_str());
+    if (!makeFolder(folder, false, problem)) {
         return false;
     }
     for (int i = 0; i < map.numTextures; i++) {
@@ -250,7 +248,7 @@ bool writeBeside(const char* outPath, const Output& o, const Map& map, const aiS
         written = writeTemporary(o, temporary, map, scene, pngs, problem) &&
                   moveIntoPlace(o, temporary, map, pngs, problem);
     } catch (const std::bad_alloc&) {
-        *problem = errorIn("", "not enough memory; nothing written");
+        *problem = outOfMemory();
     }
     removeTree(temporary);
     return written;
@@ -335,7 +333,7 @@ int runExport(int argc, char** argv) {
         } else if (argv[i][0] != '-' && pathCount < 2) {
             paths[pathCount++] = argv[i];
         } else {
-            report(Severity::Error, "", 0, "unexpected argument %s (try --help)", argv[i]);
+            printDiagnostic(unexpectedArgument(argv[i]));
             return 2;
         }
     }
@@ -344,9 +342,9 @@ int runExport(int argc, char** argv) {
         return 2;
     }
     try {
-        return exportHouse(pathCount == 2 ? paths[0] : defaultMapPath, paths[pathCount - 1], force);
+        return exportHouse(pathCount == 2 ? paths[0] : mapPath, paths[pathCount - 1], force);
     } catch (const std::bad_alloc&) {
-        report(Severity::Error, "", 0, "not enough memory; nothing written");
+        printDiagnostic(outOfMemory());
         return 2;
     }
 }

@@ -4,6 +4,7 @@
 #include "drawing.h"
 #include "export_house.h"
 #include "geometry.h"
+#include "map_file.h"
 
 #include <algorithm>
 #include <assimp/scene.h>
@@ -32,10 +33,9 @@ aiColor4D colourOf(const float* rgb) {
 // Finite numbers only: glTF has no NaN or infinity, and a viewer could do
 // nothing sensible with them.
 bool checkFinite(const char* mapPath, const Map& map, const MapLines& lines, Diagnostic* problem) {
-    const float start[5] = {map.startX, map.startY, map.startZ, map.startPitch, map.startYaw};
-    if (!allFinite(start, 5)) {
-        *problem = diagnosticAt(Severity::Error, mapPath, lines.start,
-                                "the start line holds a number that is not finite");
+    std::vector<Diagnostic> found;
+    if (!checkStartFinite(mapPath, map, lines, Severity::Error, &found)) {
+        *problem = found[0];
         return false;
     }
     for (int i = 0; i < map.numSurfaces; i++) {

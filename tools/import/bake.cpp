@@ -1,6 +1,7 @@
 #include "bake.h"
 
 #include "bmp.h"
+#include "files.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,7 +128,7 @@ bool writeBake(const Baked& baked, const Image& image, const std::string& folder
     std::string path = folder + "/" + name;
     int error = writeBmp(path.c_str(), baked.rows.get(), baked.width, baked.height);
     if (error) {
-        *problem = errorIn(path, "cannot write: %s", systemError(error).c_str());
+        *problem = cannotWrite(path, error);
         return false;
     }
     set->names.push_back(name);

@@ -1,4 +1,5 @@
 // The imported house's map, written with the core's map writer.
+#include "files.h"
 #include "house.h"
 #include "map_writer.h"
 
@@ -45,7 +46,7 @@ bool writeHouseMap(const char* path, const char* modelPath, const StartPose& sta
                    const BakeSet& set, Diagnostic* problem) {
     MapWriter writer;
     if (!beginMap(&writer, path)) {
-        *problem = errorIn(path, "cannot write: %s", systemError(writer.error).c_str());
+        *problem = cannotWrite(path, writer.error);
         return false;
     }
     writeHead(&writer, modelPath, start, set);
@@ -56,7 +57,7 @@ bool writeHouseMap(const char* path, const char* modelPath, const StartPose& sta
     }
     int error = endMap(&writer);
     if (error) {
-        *problem = errorIn(path, "cannot write: %s", systemError(error).c_str());
+        *problem = cannotWrite(path, error);
     }
     return error == 0;
 }

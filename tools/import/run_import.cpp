@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -58,14 +57,6 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     return true;
 }
 
-bool makeFolder(const std::string& path, Diagnostic* problem) {
-    if (mkdir(path.c_str(), 0755) != 0) {
-        *problem = errorIn(path, "cannot create: %s", systemError(errno).c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string all;
     for (const std::string& name : names) {
@@ -78,7 +69,8 @@ std::string joined(const std::vector<std::string>& names) {
 bool writeHouse(const ImportCommand& command, Import* import) {
     std::string mapFolder = import->folder + "/map_info";
     std::string textures = mapFolder + "/textures";
-    if (!makeFolder(mapFolder, &import->problem) || !makeFolder(textures, &import->problem)) {
+    if (!makeFolder(mapFolder, false, &import->problem) ||
+        !makeFolder(textures, false, &import->problem)) {
         return false;
     }
     const GatheredHouse& house = import->house;
@@ -222,8 +214,8 @@ int runImport(int argc, char** argv) {
         printf("%s %s\n", programName, ROOMWALK_VERSION);
         return 0;
     }
-    if (pathExists(command.target) && !command.options.force) {
-        report(Severity::Error, command.target, 0, "exists; add --force to replace it");
+    if (refuseToReplace(command.target, command.options.force, &problem)) {
+        printDiagnostic(problem);
         return 2;
     }
     catchStopSignals();

@@ -62,14 +62,6 @@ void checkMaterial(const char* path, int line, int index, const Surface& surface
 
 } // namespace
 
-void checkStart(const char* path, int line, const Map& map, std::vector<Diagnostic>* found) {
-    const float start[5] = {map.startX, map.startY, map.startZ, map.startPitch, map.startYaw};
-    if (!allFinite(start, 5)) {
-        found->push_back(diagnosticAt(Severity::Warning, path, line,
-                                      "the start line holds a number that is not finite"));
-    }
-}
-
 void checkSurface(const char* path, const SurfaceBlock& block, int index, const Surface& surface,
                   int numTextures, std::vector<Diagnostic>* found) {
     int line = block.line;

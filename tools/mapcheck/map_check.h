@@ -12,7 +12,6 @@ const double planeTolerance = 0.001;
 
 // Each check adds what it finds to *found: warnings about what draws
 // wrongly, errors about what does not load, notes that explain either.
-void checkStart(const char* path, int line, const Map& map, std::vector<Diagnostic>* found);
 void checkSurface(const char* path, const SurfaceBlock& block, int index, const Surface& surface,
                   int numTextures, std::vector<Diagnostic>* found);
 // A texture file as the BMP reader takes it: why it is refused, or what in

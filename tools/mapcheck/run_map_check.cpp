@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* const defaultMapPath = "map_info/house.txt";
-
 const char* const helpText =
     "usage: roomwalk-mapcheck [--list] [MAP]\n"
     "\n"
@@ -43,7 +41,7 @@ const char* const helpText =
     "stream as roomwalk-mapcheck: FILE:LINE: error|warning|note: text.\n";
 
 struct Command {
-    const char* path = defaultMapPath;
+    const char* path = mapPath;
     bool list = false;
     bool help = false;
 };
@@ -60,7 +58,7 @@ bool parseCommand(int argc, char** argv, Command* command) {
             command->path = argv[i];
             pathGiven = true;
         } else {
-            report(Severity::Error, "", 0, "unexpected argument %s (try --help)", argv[i]);
+            printDiagnostic(unexpectedArgument(argv[i]));
             return false;
         }
     }
@@ -73,7 +71,7 @@ std::vector<Diagnostic> checkMap(const char* path, const Map& map, const MapLine
     for (int i = 0; i < map.numTextures; i++) {
         checkTexture(textureName(&map, i), &found);
     }
-    checkStart(path, lines.start, map, &found);
+    checkStartFinite(path, map, lines, Severity::Warning, &found);
     for (int i = 0; i < map.numSurfaces; i++) {
         checkSurface(path, lines.blocks[i], i, map.surfaces[i], map.numTextures, &found);
     }
