@@ -22,3 +22,11 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
+
+// Assimp's readers leak on some broken files (its PLY and LWO readers among
+// them): Assimp's to mend, and no fault of the file's that the importer
+// should refuse for. The leak check stays on for everything of ours. Weak,
+// so that a fuzz target carrying the same suppression keeps its own.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libassimp.so\n";
+}
