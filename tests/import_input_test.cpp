@@ -84,6 +84,7 @@ struct BadCase {
     std::vector<std::pair<std::string, std::string>> files;
     const char* model;
     const char* message; // on the standard error stream, after the model's path
+    bool strict = false; // run with --strict
 };
 
 std::vector<BadCase> badCases() {
@@ -115,32 +116,35 @@ std::vector<BadCase> badCases() {
          {{"random.obj", randomBytes(4, 3000)}},
          "random.obj",
          ": the model has no faces to walk"},
-        {"the OBJ's material file is missing",
+        {"--strict: the OBJ's material file is missing",
          {{"lost.obj",
            std::string("mtllib lost.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"}},
          "lost.obj",
-         ": refused, the model is damaged or incomplete: OBJ: Unable to locate "
-         "material file lost.mtl"},
-        {"the material's image is missing",
+         ": error: OBJ: Unable to locate material file lost.mtl",
+         true},
+        {"--strict: the material's image is missing",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
           {"wood.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd planks.png\n"}},
          "wood.obj",
-         ": cannot open the image "},
-        {"the image is not an image",
+         ": error: cannot find the image planks.png",
+         true},
+        {"--strict: the image is not an image",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
           {"wood.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd planks.png\n"},
           {"planks.png", "\x89PNG\r\n\x1a\n" + randomBytes(5, 200)}},
          "wood.obj",
-         ": the image "},
-        {"a glTF image that is not there",
+         ": error: the image planks.png",
+         true},
+        {"--strict: a glTF image that is not there",
          {{"box.gltf",
            withMaterial.substr(0, withMaterial.size() - 1) +
                ",\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
                "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"gone.png\"}]}"}},
          "box.gltf",
-         ": cannot open the image "},
+         ": error: cannot find the image gone.png",
+         true},
         {"every corner not a number",
          {{"nan.gltf", gltfOf({nan, nan, nan, nan, nan, nan, nan, nan, nan})}},
          "nan.gltf",
@@ -163,7 +167,11 @@ TEST_P(BadInputTest, RefusedByNameWithNothingLeftBehind) {
     }
     std::string model = folder + "/" + c.model;
     std::vector<std::string> before = entries(folder);
-    ToolRun run = runImporter({model, folder + "/house"});
+    std::vector<std::string> args = {model, folder + "/house"};
+    if (c.strict) {
+        args.insert(args.begin(), "--strict");
+    }
+    ToolRun run = runImporter(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(model + c.message), std::string::npos) << run.err;
     EXPECT_EQ(entries(folder), before) << "something was left behind";

@@ -57,6 +57,7 @@ struct ImportOptions {
     double start[5] = {0, 0, 0, 0, 0}; // --start: eye in model units, pitch, yaw
     bool force = false;
     int maxBakeSide = 1024;
+    bool strict = false; // refuse a model for a missing image or material file
 };
 
 // What the map cannot hold, and the faces left out, for the summary.
@@ -67,6 +68,7 @@ struct ImportCounts {
     int64_t backCopies = 0; // added for double-sided materials
     int64_t lines = 0, points = 0;
     int lights = 0, animations = 0, transparent = 0;
+    int64_t lostImage = 0; // faces shown in their material's colour: the image was missing
 };
 
 struct Model {
@@ -90,9 +92,17 @@ StartPose startFromOptions(const ImportOptions& options);
 // Called with the share of Assimp's read done, from 0 to 1; returning false
 // cancels the read.
 void setReadProgress(bool (*report)(double fraction));
-// Reads an image from a file, or from bytes held in the model when size > 0.
+// Reads an image from a file, or from bytes held in the model when size > 0;
+// false with the reason in why.
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
-                 Image* image);
+                 Image* image, std::string* why);
+// The file of an image the model names: as written, from the model's folder,
+// without a drive letter and leading folders, then by its file name in any
+// letter case in the model's folder and the folders below it. Empty when
+// none is found, with where it was looked for in where.
+std::string findImage(const char* modelPath, const std::string& name, std::string* where);
+// The model's folder with its closing slash, or empty for the current one.
+std::string folderOfModel(const char* modelPath);
 
 // Adds one triangle made of map-unit corners, dropping (and counting) one
 // with a corner that is not a finite float or with no area; a double-sided

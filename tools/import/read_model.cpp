@@ -23,31 +23,43 @@ namespace {
 // model with faces missing or its materials gone looks broken for no reason
 // the user can see, so such a file is refused with Assimp's own words.
 const char* const damageSigns[] = {
-    "dropped",                        // glTF: indices out of range, vertex counts cut short
-    "Ignoring empty face",            // OBJ: an "f" line without corners
+    "dropped",             // glTF: indices out of range, vertex counts cut short
+    "Ignoring empty face", // OBJ: an "f" line without corners
+};
+// Missing parts a viewer shows the model without, with a warning; --strict
+// refuses the model for them.
+const char* const warningSigns[] = {
     "Unable to locate material file", // OBJ: the .mtl named by mtllib is not there
 };
+
+// The reader's words after Assimp's prefix ("Error, T0: "), without the
+// line end.
+std::string readerWords(const char* message) {
+    const char* text = strstr(message, "T0: ");
+    std::string words = text ? text + 4 : message;
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) {
+        words.pop_back();
+    }
+    return words;
+}
 
 // One stream for the process: Assimp's logger is global and owns its streams.
 class DamageStream : public Assimp::LogStream {
   public:
     void write(const char* message) override {
-        if (!found || !found->empty()) {
-            return;
-        }
         for (const char* sign : damageSigns) {
-            if (strstr(message, sign)) {
-                // Assimp prefixes "Error, T0: "; the reader's words follow.
-                const char* text = strstr(message, "T0: ");
-                *found = text ? text + 4 : message;
-                while (!found->empty() && (found->back() == '\n' || found->back() == '\r')) {
-                    found->pop_back();
-                }
-                return;
+            if (found && found->empty() && strstr(message, sign)) {
+                *found = readerWords(message);
+            }
+        }
+        for (const char* sign : warningSigns) {
+            if (warning && warning->empty() && strstr(message, sign)) {
+                *warning = readerWords(message);
             }
         }
     }
     std::string* found = nullptr;
+    std::string* warning = nullptr;
 };
 
 DamageStream* damageStream() {
@@ -186,11 +198,6 @@ Wrap wrapOf(int mode) {
     }
 }
 
-std::string folderOf(const char* path) {
-    const char* slash = strrchr(path, '/');
-    return slash ? std::string(path, slash + 1) : std::string();
-}
-
 // What the reader keeps per material of the scene.
 struct MaterialInfo {
     Look look;
@@ -292,55 +299,68 @@ struct Reader {
     std::map<std::string, int> imageIndex;
     std::map<std::string, int> knownLooks;
     bool filesAllowed; // false for a model read from memory
+    bool strict;       // a missing image refuses the model
 };
 
+// Raw texels, blue, green, red and alpha, top row first.
+bool rawImage(const aiTexture* embedded, Image* image) {
+    int64_t count = (int64_t)embedded->mWidth * (int64_t)embedded->mHeight;
+    if (!embedded->pcData || embedded->mWidth > (1u << 16) || embedded->mHeight > (1u << 16) ||
+        count <= 0) {
+        return false;
+    }
+    image->rgb.reset((uint8_t*)malloc((size_t)count * 3));
+    if (!image->rgb) {
+        return false;
+    }
+    image->width = (int)embedded->mWidth;
+    image->height = (int)embedded->mHeight;
+    for (int64_t i = 0; i < count; i++) {
+        image->rgb[i * 3] = embedded->pcData[i].r;
+        image->rgb[i * 3 + 1] = embedded->pcData[i].g;
+        image->rgb[i * 3 + 2] = embedded->pcData[i].b;
+    }
+    return true;
+}
+
+// The image's index, or -1 when it cannot be had: then its faces show their
+// material's colour after one warning, or, with --strict, *ok turns false
+// after an error.
 int imageFor(Reader* reader, const std::string& name, bool* ok) {
     auto found = reader->imageIndex.find(name);
     if (found != reader->imageIndex.end()) {
         return found->second;
     }
     Image image;
+    std::string why;
     const aiTexture* embedded = reader->scene->GetEmbeddedTexture(name.c_str());
     if (embedded && embedded->mHeight == 0) {
-        *ok = decodeImage(reader->path, name.c_str(), (const uint8_t*)embedded->pcData,
-                          embedded->mWidth, &image);
+        decodeImage(reader->path, name.c_str(), (const uint8_t*)embedded->pcData, embedded->mWidth,
+                    &image, &why);
     } else if (embedded) {
-        // Raw texels, blue, green, red and alpha, top row first.
-        int64_t count = (int64_t)embedded->mWidth * (int64_t)embedded->mHeight;
-        *ok = embedded->pcData && embedded->mWidth <= (1u << 16) &&
-              embedded->mHeight <= (1u << 16) && count > 0;
-        if (*ok) {
-            image.rgb.reset((uint8_t*)malloc((size_t)count * 3));
-            *ok = image.rgb != nullptr;
-        }
-        if (*ok) {
-            image.width = (int)embedded->mWidth;
-            image.height = (int)embedded->mHeight;
-            for (int64_t i = 0; i < count; i++) {
-                image.rgb[i * 3] = embedded->pcData[i].r;
-                image.rgb[i * 3 + 1] = embedded->pcData[i].g;
-                image.rgb[i * 3 + 2] = embedded->pcData[i].b;
-            }
-        } else {
-            fprintf(stderr, "%s: the embedded image %s cannot be used\n", reader->path,
-                    name.c_str());
+        if (!rawImage(embedded, &image)) {
+            why = "the embedded image " + name + " cannot be used";
         }
     } else if (name[0] == '*') {
-        fprintf(stderr, "%s: the model names an embedded image %s that it does not hold\n",
-                reader->path, name.c_str());
-        *ok = false;
+        why = "the model names an embedded image " + name + " that it does not hold";
     } else if (!reader->filesAllowed) {
-        fprintf(stderr, "%s: the image %s lies outside the model\n", reader->path, name.c_str());
+        why = "the image " + name + " lies outside the model";
+    } else {
+        decodeImage(reader->path, name.c_str(), nullptr, 0, &image, &why);
+    }
+    int index = -1;
+    if (why.empty()) {
+        image.name = name;
+        index = (int)reader->model->images.size();
+        reader->model->images.push_back(std::move(image));
+    } else if (reader->strict) {
+        fprintf(stderr, "roomwalk-import: %s: error: %s\n", reader->path, why.c_str());
         *ok = false;
     } else {
-        *ok = decodeImage(reader->path, name.c_str(), nullptr, 0, &image);
+        fprintf(stderr,
+                "roomwalk-import: %s: warning: %s; its faces show their material's colour\n",
+                reader->path, why.c_str());
     }
-    if (!*ok) {
-        return -1;
-    }
-    image.name = name;
-    int index = (int)reader->model->images.size();
-    reader->model->images.push_back(std::move(image));
     reader->imageIndex[name] = index;
     return index;
 }
@@ -367,6 +387,7 @@ bool readMesh(Reader* reader, const aiMesh* mesh, const Matrix& world) {
     // A copy: vertex colours add looks, which may move the vector.
     const Look base = model->looks[look];
     bool textured = base.image >= 0;
+    bool lostImage = !material.imageName.empty() && !textured;
     const aiVector3D* uvs = textured ? mesh->mTextureCoords[material.uvChannel] : nullptr;
     const aiColor4D* colours = textured ? nullptr : mesh->mColors[0];
     // A mirroring transform turns the corners' order round; swapping two of
@@ -389,6 +410,7 @@ bool readMesh(Reader* reader, const aiMesh* mesh, const Matrix& world) {
             continue; // triangulation leaves none
         }
         model->counts.triangles++;
+        model->counts.lostImage += lostImage;
         double corners[3][3];
         float uv[3][2] = {{0, 0}, {0, 0}, {0, 0}};
         bool inRange = true;
@@ -491,53 +513,34 @@ void setReadProgress(bool (*report)(double)) {
 }
 
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
-                 Image* image) {
+                 Image* image, std::string* why) {
     int width = 0, height = 0, channels = 0;
     uint8_t* pixels = nullptr;
-    std::string file;
     if (size > 0) {
         if (size > (size_t)INT32_MAX) {
-            fprintf(stderr, "%s: the embedded image %s is too large\n", modelPath, name);
+            *why = std::string("the embedded image ") + name + " is too large";
             return false;
         }
         pixels = stbi_load_from_memory(bytes, (int)size, &width, &height, &channels, 3);
         if (!pixels) {
-            fprintf(stderr, "%s: the embedded image %s cannot be decoded: %s\n", modelPath, name,
-                    stbi_failure_reason());
+            *why = std::string("the embedded image ") + name +
+                   " cannot be decoded: " + stbi_failure_reason();
             return false;
         }
     } else {
-        // Modellers on other systems write backslashes, and often a full path
-        // from the machine the model was made on: try the name beside the
-        // model as well.
-        std::string relative = name;
-        for (char& c : relative) {
-            if (c == '\\') {
-                c = '/';
-            }
-        }
-        std::string folder = folderOf(modelPath);
-        file = relative[0] == '/' ? relative : folder + relative;
-        FILE* probe = openImage(file.c_str());
+        std::string where;
+        std::string file = findImage(modelPath, name, &where);
+        FILE* probe = file.empty() ? nullptr : openImage(file.c_str());
         if (!probe) {
-            size_t slash = relative.rfind('/');
-            if (slash != std::string::npos) {
-                std::string beside = folder + relative.substr(slash + 1);
-                probe = openImage(beside.c_str());
-                if (probe) {
-                    file = beside;
-                }
-            }
-        }
-        if (!probe) {
-            fprintf(stderr, "%s: cannot open the image %s\n", modelPath, file.c_str());
+            *why = std::string("cannot find the image ") + name + " (" +
+                   (where.empty() ? "cannot open " + file : where) + ")";
             return false;
         }
         pixels = stbi_load_from_file(probe, &width, &height, &channels, 3);
         fclose(probe);
         if (!pixels) {
-            fprintf(stderr, "%s: the image %s cannot be decoded: %s\n", modelPath, file.c_str(),
-                    stbi_failure_reason());
+            *why = std::string("the image ") + name + " (" + file +
+                   ") cannot be decoded: " + stbi_failure_reason();
             return false;
         }
     }
@@ -603,9 +606,10 @@ void addTriangle(Model* model, const double corners[3][3], const float uv[3][2],
 // way in, with the format named by formatHint, an extension).
 static bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
                      const ImportOptions& options, Model* model) {
-    std::string damage;
+    std::string damage, missingPart;
     DamageStream* stream = damageStream();
     stream->found = &damage;
+    stream->warning = &missingPart;
     Assimp::Importer importer;
     importer.SetProgressHandler(new ReadProgress(readProgress));
     // Lines and points are counted and left out; Assimp keeps them apart.
@@ -614,6 +618,7 @@ static bool readWith(const char* path, const uint8_t* bytes, size_t size, const 
     const aiScene* scene = bytes ? importer.ReadFileFromMemory(bytes, size, steps, formatHint)
                                  : importer.ReadFile(path, steps);
     stream->found = nullptr;
+    stream->warning = nullptr;
     // Assimp's check of the scene is what refuses a file of vertices only.
     if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
         return noFaces(path);
@@ -621,6 +626,14 @@ static bool readWith(const char* path, const uint8_t* bytes, size_t size, const 
     if (!scene) {
         fprintf(stderr, "%s: cannot read the model: %s\n", path, importer.GetErrorString());
         return false;
+    }
+    if (!missingPart.empty() && options.strict) {
+        fprintf(stderr, "roomwalk-import: %s: error: %s\n", path, missingPart.c_str());
+        return false;
+    }
+    if (!missingPart.empty()) {
+        fprintf(stderr, "roomwalk-import: %s: warning: %s; its faces take the default material\n",
+                path, missingPart.c_str());
     }
     if (!damage.empty()) {
         fprintf(stderr, "%s: refused, the model is damaged or incomplete: %s\n", path,
@@ -630,7 +643,8 @@ static bool readWith(const char* path, const uint8_t* bytes, size_t size, const 
     if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         return noFaces(path);
     }
-    Reader reader = {path, scene, modelToMap(options), model, {}, {}, {}, {}, bytes == nullptr};
+    Reader reader = {path, scene, modelToMap(options), model,         {}, {},
+                     {},   {},    bytes == nullptr,    options.strict};
     for (unsigned i = 0; i < scene->mNumMaterials; i++) {
         reader.materials.push_back(scene->mMaterials[i] ? materialInfo(scene->mMaterials[i])
                                                         : MaterialInfo());

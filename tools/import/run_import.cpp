@@ -31,6 +31,7 @@ const char* const helpText =
     "                   without it: the model's first camera, or in front of\n"
     "                   the model, eye 1.7 above its lowest point\n"
     "  --force          replace OUTDIR when it exists\n"
+    "  --strict         refuse a model whose images or .mtl cannot be had\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --help           print this text\n"
     "\n"
@@ -310,6 +311,10 @@ static int importStages(const char* modelPath, const ImportOptions& options,
         printf("  %lld textured surfaces share %d baked images\n", (long long)set.bakedFaces,
                (int)set.names.size());
     }
+    if (counts.lostImage > 0) {
+        printf("  %lld faces show their material's colour: their image is missing\n",
+               (long long)counts.lostImage);
+    }
     if (counts.zeroArea + counts.notFinite > 0) {
         printf("  dropped: %lld faces with no area, %lld with coordinates that are not numbers\n",
                (long long)counts.zeroArea, (long long)counts.notFinite);
@@ -330,6 +335,8 @@ int runImport(int argc, char** argv) {
             return 0;
         } else if (strcmp(arg, "--force") == 0) {
             options.force = true;
+        } else if (strcmp(arg, "--strict") == 0) {
+            options.strict = true;
         } else if (strcmp(arg, "--scale") == 0 && hasValue) {
             if (!parseNumbers(argv[++i], &options.scale, 1) || !(options.scale > 0.0)) {
                 fprintf(stderr, "%s: --scale needs a number above 0, not %s\n", programName,
