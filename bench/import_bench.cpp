@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <ftw.h>
 #include <stb_image_write.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -169,7 +169,7 @@ void import(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         mkdir(out.c_str(), 0755);
         BakeSet set;
-        bakeAll(merged, model, 1024, out, &set, nullptr);
+        bakeAll(merged, model, BakeLimits(), out, &set, nullptr);
         bake += seconds(start);
         start = std::chrono::steady_clock::now();
         writeMap((out + "/house.txt").c_str(), path.c_str(), defaultStart(merged), merged,

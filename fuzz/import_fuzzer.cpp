@@ -74,13 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     unsigned sum = 0;
     int baked = 0;
+    BakeLimits fuzzLimits;
+    fuzzLimits.maxSide = 64;
     for (const Quad& quad : quads) {
         const Look& look = model.looks[quad.look];
         if (look.image < 0 || baked++ >= 16) {
             continue;
         }
         Baked bake;
-        if (!bakeQuad(quad, model.images[look.image], look.wrapU, look.wrapV, 64, &bake) ||
+        if (!bakeQuad(quad, model.images[look.image], look.wrapU, look.wrapV, fuzzLimits, &bake) ||
             bake.width > 64 || bake.height > 64) {
             fuzzFailure("a bake larger than its cap");
         }

@@ -320,13 +320,13 @@ std::vector<BakeCase> bakeCases() {
     const float trapezoid2[3][2] = {{0, 0}, {0.5f, 0.25f}, {0.25f, 0.25f}};
     return {
         {"the whole image once", square(whole), Wrap::Repeat, Wrap::Repeat, 8, 8},
-        {"tiled three by two", square(tiled), Wrap::Repeat, Wrap::Repeat, 32, 16},
+        {"tiled three by two", square(tiled), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"a quarter turn", square(quarterTurn), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"turned by 30 degrees", square(turned), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"one cell of an atlas", square(atlas), Wrap::Repeat, Wrap::Repeat, 4, 2},
         {"clamped beyond the edges", square(beyond), Wrap::Clamp, Wrap::Clamp, 16, 16},
-        {"mirrored beyond the edges", square(beyond), Wrap::Mirror, Wrap::Mirror, 16, 16},
-        {"mirrored one way, clamped the other", square(beyond), Wrap::Mirror, Wrap::Clamp, 16, 16},
+        {"mirrored beyond the edges", square(beyond), Wrap::Mirror, Wrap::Mirror, 8, 8},
+        {"mirrored one way, clamped the other", square(beyond), Wrap::Mirror, Wrap::Clamp, 8, 16},
         {"far from the origin", square(far), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"a lone triangle", {triangle(a, b, c, 1, triangleUv)}, Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"a trapezoid",
@@ -351,7 +351,7 @@ TEST_P(BakeTest, GlDrawingTheBakeShowsTheModelsMapping) {
     std::vector<Quad> quads = mergeTriangles(c.triangles, looks);
     ASSERT_EQ(quads.size(), 1u) << "the triangles were meant to pair";
     Baked baked;
-    ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, 1024, &baked));
+    ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, BakeLimits(), &baked));
     EXPECT_EQ(baked.width, c.width);
     EXPECT_EQ(baked.height, c.height);
     int64_t rowSize = bakedRowSize(baked.width);
@@ -419,7 +419,7 @@ TEST(BakeAllTest, ATiledWallSharesOneImage) {
     std::string folder = tempDir() + "/tiled";
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     BakeSet set;
-    ASSERT_TRUE(bakeAll(quads, model, 1024, folder, &set, nullptr));
+    ASSERT_TRUE(bakeAll(quads, model, BakeLimits(), folder, &set, nullptr));
     EXPECT_EQ(set.bakedFaces, 24);
     EXPECT_EQ(set.names.size(), 1u);
     EXPECT_EQ(filesIn(folder), 1);

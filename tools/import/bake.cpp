@@ -156,18 +156,10 @@ void sampleQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, do
     rgb[2] = texel[2];
 }
 
-bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, int maxSide,
-              Baked* baked) {
+bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV,
+              const BakeLimits& limits, Baked* baked) {
     Quad quad = nearOrigin(original, wrapU, wrapV);
-    // Sized by the source texels along the quad's sides: s runs along the
-    // edges 0-3 and 1-2, t along 1-0 and 2-3.
-    auto texels = [&](int from, int to) {
-        double du = ((double)quad.uv[to][0] - quad.uv[from][0]) * image.width;
-        double dv = ((double)quad.uv[to][1] - quad.uv[from][1]) * image.height;
-        return std::sqrt(du * du + dv * dv);
-    };
-    baked->width = bakeSide(std::fmax(texels(0, 3), texels(1, 2)), maxSide);
-    baked->height = bakeSide(std::fmax(texels(1, 0), texels(2, 3)), maxSide);
+    bakeSize(quad, image, wrapU, wrapV, limits, &baked->width, &baked->height);
     int64_t rowSize = bakedRowSize(baked->width);
     baked->rows.reset((uint8_t*)calloc((size_t)(rowSize * baked->height), 1));
     if (!baked->rows) {
@@ -184,58 +176,142 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, 
     return true;
 }
 
-bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
-             const std::string& folder, BakeSet* set, bool (*progress)(double fraction)) {
-    std::unordered_map<Hash128, int, HashOfHash> known;
-    std::unordered_map<std::string, int> sameInputs;
-    set->quadImage.assign(quads.size(), -1);
+namespace {
+
+// A bake depends on nothing but these: faces with the same image, wrap
+// modes, coordinates (moved near the origin, as the bake moves them) and
+// bake size share one bake without making it again. That is every tile of
+// a regularly tiled wall.
+std::string bakeInputs(const Quad& quad, const Look& look, int width, int height) {
+    Quad moved = nearOrigin(quad, look.wrapU, look.wrapV);
+    std::string inputs((const char*)&look.image, sizeof look.image);
+    inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
+    inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
+    inputs.append((const char*)moved.uv, sizeof moved.uv);
+    inputs.append((const char*)&width, sizeof width);
+    inputs.append((const char*)&height, sizeof height);
+    inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
+    return inputs;
+}
+
+// The quads in groups of one bake each, with the area each group covers.
+std::vector<int> groupQuads(const std::vector<Quad>& quads, const Model& model,
+                            const BakeLimits& limits, std::vector<BakeGroup>* groups,
+                            std::vector<size_t>* firstQuad) {
+    std::unordered_map<std::string, int> groupOf;
+    std::vector<int> quadGroup(quads.size(), -1);
     for (size_t q = 0; q < quads.size(); q++) {
-        if (progress && q % 256 == 0 && !progress((double)q / quads.size())) {
-            return false;
-        }
         const Look& look = model.looks[quads[q].look];
         if (look.image < 0) {
             continue;
         }
-        const Image& image = model.images[look.image];
-        set->bakedFaces++;
-        // A bake depends on nothing but these: a face that repeats another's
-        // image, wrap modes and coordinates (moved near the origin, as the
-        // bake moves them) shares its bake without making it again. That
-        // is every tile of a regularly tiled wall.
-        Quad moved = nearOrigin(quads[q], look.wrapU, look.wrapV);
-        std::string inputs((const char*)&look.image, sizeof look.image);
-        inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
-        inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
-        inputs.append((const char*)moved.uv, sizeof moved.uv);
-        inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
-        auto same = sameInputs.find(inputs);
-        if (same != sameInputs.end()) {
-            set->quadImage[q] = same->second;
-            continue;
+        BakeGroup group = {0, 0, 0.0};
+        bakeSize(quads[q], model.images[look.image], look.wrapU, look.wrapV, limits, &group.width,
+                 &group.height);
+        auto found =
+            groupOf.emplace(bakeInputs(quads[q], look, group.width, group.height), groups->size());
+        if (found.second) {
+            groups->push_back(group);
+            firstQuad->push_back(q);
         }
-        Baked baked;
-        if (!bakeQuad(quads[q], image, look.wrapU, look.wrapV, maxSide, &baked)) {
-            fprintf(stderr, "no memory for a %d x %d baked image\n", baked.width, baked.height);
-            return false;
-        }
-        Hash128 hash = hashBaked(baked);
-        auto found = known.find(hash);
-        if (found != known.end()) {
-            set->quadImage[q] = found->second;
-            sameInputs[inputs] = found->second;
-            continue;
-        }
-        int index = (int)set->names.size();
-        char name[80];
-        snprintf(name, sizeof name, "%s-%d.bmp", stemOf(image.name).c_str(), index);
-        if (!writeBmp((folder + "/" + name).c_str(), baked)) {
-            return false;
-        }
-        set->names.push_back(name);
-        known[hash] = index;
-        sameInputs[inputs] = index;
-        set->quadImage[q] = index;
+        quadGroup[q] = found.first->second;
+        (*groups)[quadGroup[q]].area += quadArea(quads[q]);
     }
+    return quadGroup;
+}
+
+enum class Made { Not, Image, Small, Budget };
+
+struct GroupBake {
+    Made made = Made::Not;
+    int index = -1; // into the set's names or flat colours
+};
+
+int addFlat(BakeSet* set, const float mean[3]) {
+    FlatColour flat;
+    for (int k = 0; k < 3; k++) {
+        flat.rgb[k] = 0.8f * mean[k]; // lit as the image was: see budget.cpp
+    }
+    set->flatColours.push_back(flat);
+    return (int)set->flatColours.size() - 1;
+}
+
+} // namespace
+
+// Makes the group's bake, or its flat colour; writes a new image at once.
+static bool makeGroup(const Quad& quad, const Look& look, const Image& image, bool kept,
+                      const BakeLimits& limits, const std::string& folder,
+                      std::unordered_map<Hash128, int, HashOfHash>* known, BakeSet* set,
+                      GroupBake* made) {
+    float mean[3];
+    meanColour(nearOrigin(quad, look.wrapU, look.wrapV), image, look.wrapU, look.wrapV, mean);
+    Baked baked;
+    if (kept) {
+        bakeSize(quad, image, look.wrapU, look.wrapV, limits, &baked.width, &baked.height);
+    }
+    if (!kept || fewTexelsIn(baked.width, baked.height)) {
+        *made = {kept ? Made::Small : Made::Budget, addFlat(set, mean)};
+        return true;
+    }
+    if (!bakeQuad(quad, image, look.wrapU, look.wrapV, limits, &baked)) {
+        fprintf(stderr, "no memory for a %d x %d baked image\n", baked.width, baked.height);
+        return false;
+    }
+    if (nearlyUniform(baked, mean)) {
+        *made = {Made::Small, addFlat(set, mean)};
+        return true;
+    }
+    Hash128 hash = hashBaked(baked);
+    auto found = known->find(hash);
+    if (found != known->end()) {
+        *made = {Made::Image, found->second};
+        return true;
+    }
+    int index = (int)set->names.size();
+    char name[80];
+    snprintf(name, sizeof name, "%s-%d.bmp", stemOf(image.name).c_str(), index);
+    if (!writeBmp((folder + "/" + name).c_str(), baked)) {
+        return false;
+    }
+    set->names.push_back(name);
+    set->texels += (int64_t)baked.width * baked.height;
+    (*known)[hash] = index;
+    *made = {Made::Image, index};
+    return true;
+}
+
+bool bakeAll(const std::vector<Quad>& quads, const Model& model, const BakeLimits& limits,
+             const std::string& folder, BakeSet* set, bool (*progress)(double fraction)) {
+    std::vector<BakeGroup> groups;
+    std::vector<size_t> firstQuad;
+    std::vector<int> quadGroup = groupQuads(quads, model, limits, &groups, &firstQuad);
+    std::vector<char> kept = fitBudget(groups, limits);
+    std::vector<GroupBake> made(groups.size());
+    std::unordered_map<Hash128, int, HashOfHash> known;
+    set->quadImage.assign(quads.size(), -1);
+    set->quadFlat.assign(quads.size(), -1);
+    for (size_t q = 0; q < quads.size(); q++) {
+        if (progress && q % 256 == 0 && !progress((double)q / quads.size())) {
+            return false;
+        }
+        int g = quadGroup[q];
+        if (g < 0) {
+            continue;
+        }
+        const Look& look = model.looks[quads[q].look];
+        bool first = firstQuad[g] == q;
+        if (first && !makeGroup(quads[q], look, model.images[look.image], kept[g], limits, folder,
+                                &known, set, &made[g])) {
+            return false;
+        }
+        if (made[g].made == Made::Image) {
+            set->quadImage[q] = made[g].index;
+            set->bakedFaces++;
+        } else {
+            set->quadFlat[q] = made[g].index;
+            (made[g].made == Made::Small ? set->flatSmall : set->flatBudget)++;
+        }
+    }
+    set->sharedFaces = set->bakedFaces - (int64_t)set->names.size();
     return true;
 }

@@ -18,27 +18,27 @@ namespace {
 const char* const helpText =
     "usage: roomwalk-import [OPTIONS] MODEL OUTDIR\n"
     "\n"
-    "Reads a model (glTF .gltf/.glb, OBJ with its .mtl and images, Collada,\n"
-    "FBX, 3DS, PLY, STL and whatever else Assimp reads) and writes a Roomwalk\n"
-    "house to OUTDIR: map_info/house.txt and its BMP textures. Walk it with\n"
-    "  cd OUTDIR && roomwalk-windowed\n"
+    "Reads a model (glTF, OBJ with its .mtl and images, Collada, FBX, 3DS,\n"
+    "PLY, STL, whatever Assimp reads) and writes a Roomwalk house to OUTDIR:\n"
+    "map_info/house.txt and BMP textures. Walk it: cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
     "  --up y|z         the model's up axis (default y)\n"
     "  --start \"X Y Z PITCH YAW\"\n"
-    "                   start the walk with the eye at X Y Z (model units),\n"
-    "                   looking PITCH degrees down and YAW degrees right of -z;\n"
-    "                   without it: the model's first camera, or in front of\n"
-    "                   the model, eye 1.7 above its lowest point\n"
+    "                   eye at X Y Z (model units), looking PITCH degrees down,\n"
+    "                   YAW right of -z (default: the model's first camera, or\n"
+    "                   in front of the model, eye 1.7 above its lowest point)\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model whose images or .mtl cannot be had\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
+    "  --max-images N   baked images in the house (default 1024)\n"
+    "  --max-texels N   millions of texels in them all (default 16)\n"
     "  --help           print this text\n"
     "\n"
-    "Each textured face gets an image of what its texture coordinates show;\n"
-    "identical images are shared. Lights, transparency, animation, lines and\n"
-    "points are left out, with a note each. Exit status 0 when the house was\n"
-    "written, 2 on an error, which leaves nothing behind.\n";
+    "Textured faces get an image of what they show, or their mean colour when\n"
+    "small, of one colour or over the budgets. Lights, transparency, animation,\n"
+    "lines and points are left out with a note. Exit status 0 when the house\n"
+    "is written, 2 on an error, which leaves nothing behind.\n";
 
 const char* const programName = "roomwalk-import";
 
@@ -124,6 +124,17 @@ bool parseNumbers(const char* text, double* values, int count) {
     return *at == '\0';
 }
 
+// An option's whole number from low to high, or false after a message.
+bool wholeNumber(const char* option, const char* text, double low, double high, double* value) {
+    if (!parseNumbers(text, value, 1) || *value < low || *value > high ||
+        *value != std::floor(*value)) {
+        fprintf(stderr, "%s: %s takes a whole number from %.0f to %.0f, not %s\n", programName,
+                option, low, high, text);
+        return false;
+    }
+    return true;
+}
+
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return remove(path);
 }
@@ -185,7 +196,7 @@ bool writeHouse(const char* modelPath, const ImportOptions& options, const Model
         }
     }
     beginStage("baking", 0.5, 0.9);
-    if (!bakeAll(quads, model, options.maxBakeSide, textures, set, report)) {
+    if (!bakeAll(quads, model, bakeLimits(options), textures, set, report)) {
         return false;
     }
     StartPose start;
@@ -308,8 +319,14 @@ static int importStages(const char* modelPath, const ImportOptions& options,
                (long long)counts.backCopies);
     }
     if (set.bakedFaces > 0) {
-        printf("  %lld textured surfaces share %d baked images\n", (long long)set.bakedFaces,
-               (int)set.names.size());
+        printf("  %lld textured surfaces share %d baked images of %.1f million texels\n",
+               (long long)set.bakedFaces, (int)set.names.size(), set.texels / 1e6);
+    }
+    if (set.flatSmall + set.flatBudget > 0) {
+        printf("  %lld textured surfaces drawn in their mean colour: %lld a few texels or one "
+               "colour, %lld over the budget\n",
+               (long long)(set.flatSmall + set.flatBudget), (long long)set.flatSmall,
+               (long long)set.flatBudget);
     }
     if (counts.lostImage > 0) {
         printf("  %lld faces show their material's colour: their image is missing\n",
@@ -359,13 +376,24 @@ int runImport(int argc, char** argv) {
             options.hasStart = true;
         } else if (strcmp(arg, "--max-side") == 0 && hasValue) {
             double side;
-            if (!parseNumbers(argv[++i], &side, 1) || side < 1 || side > 8192 ||
-                side != std::floor(side)) {
-                fprintf(stderr, "%s: --max-side takes a whole number from 1 to 8192, not %s\n",
-                        programName, argv[i]);
+            if (!wholeNumber(arg, argv[++i], 1, 8192, &side)) {
                 return 2;
             }
             options.maxBakeSide = (int)side;
+        } else if (strcmp(arg, "--max-images") == 0 && hasValue) {
+            double images;
+            if (!wholeNumber(arg, argv[++i], 0, 1e9, &images)) {
+                return 2;
+            }
+            options.maxImages = (int64_t)images;
+        } else if (strcmp(arg, "--max-texels") == 0 && hasValue) {
+            double millions;
+            if (!parseNumbers(argv[++i], &millions, 1) || millions < 0 || millions > 1e6) {
+                fprintf(stderr, "%s: --max-texels takes millions from 0 to 1000000, not %s\n",
+                        programName, argv[i]);
+                return 2;
+            }
+            options.maxTexels = (int64_t)(millions * 1e6);
         } else if (arg[0] == '-' && arg[1] != '\0') {
             fprintf(stderr, "%s: unknown option %s (try --help)\n", programName, arg);
             return 2;

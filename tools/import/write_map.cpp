@@ -151,10 +151,14 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
     for (size_t q = 0; q < quads.size(); q++) {
         const Quad& quad = quads[q];
         int image = q < set.quadImage.size() ? set.quadImage[q] : -1;
+        int flat = q < set.quadFlat.size() ? set.quadFlat[q] : -1;
         if (image >= 0) {
             text += "TEXTURE = ";
             text += std::to_string(image);
             text += '\n';
+        } else if (flat >= 0) {
+            appendLine(&text, "COLOR = ", set.flatColours[flat].rgb);
+            text += "SHININESS = 0\n";
         } else {
             const Look& look = looks[quad.look];
             appendLine(&text, "COLOR = ", look.color);
