@@ -70,6 +70,23 @@ done < <(find "$models/invalid" "$models/glTF2/IncorrectVertexArrays" "$models/g
 echo "refused $refused broken files" >&2
 [ "$refused" -ge 20 ] || fail "only $refused broken files found"
 
+# Every file of the corpus: an image or a material file that cannot be had
+# is a warning, never a refusal, and nothing ends but by 0 or 2.
+mkdir -p "$work/corpus"
+tried=0
+while IFS= read -r model; do
+    code=0
+    timeout 300 "$importer" "$model" "$work/corpus/house" >/dev/null 2>"$work/corpus.err" || code=$?
+    tried=$((tried + 1))
+    [ "$code" -eq 0 ] || [ "$code" -eq 2 ] || fail "$model: exit status $code [$(cat "$work/corpus.err")]"
+    if [ "$code" -eq 2 ] && grep -qiE 'image|material file' "$work/corpus.err"; then
+        fail "$model: refused for an image [$(cat "$work/corpus.err")]"
+    fi
+    rm -rf "$work/corpus/house"
+done < <(find "$models" -type f | grep -viE '\.(png|jpe?g|bmp|tga|bin|txt|mtl|glsl|vert|frag|material|xml|md)$' | sort)
+echo "imported or refused $tried corpus files, none for an image" >&2
+[ "$tried" -ge 400 ] || fail "only $tried corpus files found"
+
 # Written for a person, not a terminal: no progress bar in a pipe or a file.
 "$importer" "$models/Collada/duck.dae" "$work/houses/quiet" >/dev/null 2>"$work/quiet.err" ||
     fail "quiet import failed"

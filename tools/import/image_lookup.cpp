@@ -86,6 +86,37 @@ std::string searchBelow(const std::string& folder, const std::string& wanted) {
     return std::string();
 }
 
+// The relative path from folder, each name in it matched in any letter
+// case: ..\LWO\LWo2\earth.jpg written on Windows for LWO/LWO2/Earth.jpg.
+std::string caseBlindPath(const std::string& folder, const std::string& relative) {
+    std::string path = folder;
+    size_t from = 0;
+    while (from <= relative.size()) {
+        size_t slash = relative.find('/', from);
+        std::string part = relative.substr(from, slash == std::string::npos ? slash : slash - from);
+        from = slash == std::string::npos ? relative.size() + 1 : slash + 1;
+        if (part.empty() || part == "." || part == "..") {
+            path += part.empty() || part == "." ? "" : "../";
+            continue;
+        }
+        std::string match;
+        DIR* dir = opendir(path.empty() ? "." : path.c_str());
+        for (dirent* entry; dir && match.empty() && (entry = readdir(dir));) {
+            if (lowerCase(entry->d_name) == lowerCase(part)) {
+                match = entry->d_name;
+            }
+        }
+        if (dir) {
+            closedir(dir);
+        }
+        if (match.empty()) {
+            return std::string();
+        }
+        path += match + (from <= relative.size() ? "/" : "");
+    }
+    return isPlainFile(path) ? path : std::string();
+}
+
 } // namespace
 
 std::string folderOfModel(const char* modelPath) {
@@ -100,7 +131,8 @@ std::string findImage(const char* modelPath, const std::string& name, std::strin
         *where = "the model names no file";
         return std::string();
     }
-    // As written: an absolute path, or a path from the model's folder.
+    // As written: an absolute path, or a path from the model's folder, then
+    // the same with Windows' separators in any letter case.
     std::string written = name[0] == '/' ? name : folder + name;
     if (isPlainFile(written)) {
         return written;
@@ -108,6 +140,12 @@ std::string findImage(const char* modelPath, const std::string& name, std::strin
     // Without the drive letter and the leading folders, one at a time:
     // C:\Users\bob\house\maps\wood.png finds maps/wood.png beside the model.
     std::string portable = portableName(name);
+    if (portable[0] != '/') {
+        std::string found = caseBlindPath(folder, portable);
+        if (!found.empty()) {
+            return found;
+        }
+    }
     for (size_t from = 0; from != std::string::npos;) {
         while (from < portable.size() && portable[from] == '/') {
             from++;
