@@ -26,11 +26,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <stb_image_write.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +43,14 @@ const int viewWidth = 400, viewHeight = 320;
 // test images change by at most 8 steps from one texel to the next, so one
 // texel off stays well inside, while a wrong mapping is off by far more.
 const int tolerance = 20;
+
+// The tree's mean difference per channel over the whole picture, in 8-bit
+// steps. Its leaves are smaller than a pixel, so both pictures show the same
+// moire of leaves and gaps; side by side they look alike, and the mean
+// difference is 2.5 (the leaves that kept their bakes match, those drawn in
+// their mean colour differ by the veins they lost). Leaves flattened to the
+// plain mean texel instead of 0.8 x it, a quarter too bright, make it 5.6.
+const double treeTolerance = 4.0;
 
 const int glRepeat = 10497, glClampToEdge = 33071, glMirroredRepeat = 33648;
 
@@ -232,6 +241,72 @@ Scene colouredScene() {
             none[2], none[3], 4);
     s.eye[0] = 0, s.eye[1] = 1.6f, s.eye[2] = 5.5f;
     s.pitch = 8, s.yaw = 0;
+    return s;
+}
+
+// Sixteen cells of 64 x 64 in one atlas, each its own hue with veins across
+// it, as a leaf atlas has them.
+SceneImage leafAtlas() {
+    SceneImage image = {"leaves.png", 256, 256, {}};
+    for (int y = 0; y < 256; y++) {
+        for (int x = 0; x < 256; x++) {
+            int cell = (y / 64) * 4 + x / 64;
+            int cx = x % 64, cy = y % 64;
+            uint8_t vein = ramp(cx / 40.0 + cy * cy / 900.0);
+            uint8_t blade = ramp(cy / 27.0 + cx / 90.0);
+            image.rgb.push_back((uint8_t)(30 + 8 * cell + vein / 4));
+            image.rgb.push_back((uint8_t)(90 + 6 * cell + blade / 3));
+            image.rgb.push_back((uint8_t)(20 + 10 * (15 - cell) / 2));
+        }
+    }
+    return image;
+}
+
+SceneImage barkImage() {
+    SceneImage image = {"bark.png", 32, 32, {}};
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            uint8_t furrow = ramp(x / 32.0 + y / 128.0);
+            image.rgb.push_back((uint8_t)(70 + furrow / 3));
+            image.rgb.push_back((uint8_t)(50 + furrow / 4));
+            image.rgb.push_back((uint8_t)(30 + furrow / 6));
+        }
+    }
+    return image;
+}
+
+// A tree as scanned trees come: 102,400 leaves of one triangle each, each
+// showing a 16 x 16 patch of a cell of one atlas, and a trunk repeating its
+// bark 4 by 12 times.
+Scene treeScene() {
+    Scene s;
+    s.images = {leafAtlas(), barkImage()};
+    s.materials.resize(2);
+    s.vertexColours.assign(2, false);
+    s.materials[0].image = 0;
+    s.materials[1].image = 1;
+    const int across = 320, down = 320;
+    const float width = 4.0f / across, height = 2.0f / down;
+    for (int j = 0; j < down; j++) {
+        for (int i = 0; i < across; i++) {
+            float x = -2.0f + i * width, y = 1.2f + j * height;
+            // Leaves stand at slightly different depths, so none pair up.
+            float z = 0.02f * (float)((i * 7 + j * 13) % 5);
+            // Nearly every leaf shows a patch of its own.
+            uint32_t h = ((uint32_t)i * 73856093u) ^ ((uint32_t)j * 19349663u);
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            int cell = (int)((h >> 20) % 16);
+            float u = (cell % 4) * 0.25f + (float)(h % 48) / 256.0f;
+            float v = (cell / 4) * 0.25f + (float)((h / 48) % 48) / 256.0f;
+            float side = 16.0f / 256.0f;
+            addTriangle(&s, {x, y, z}, {x + width, y, z}, {x, y + height, z}, {u, v}, {u + side, v},
+                        {u, v + side}, 0);
+        }
+    }
+    const P2 repeated[4] = {{0, 0}, {4, 0}, {4, 12}, {0, 12}};
+    addWallQuad(&s, -0.2f, 0.0f, 0.2f, 1.2f, 0.2f, repeated, 1);
+    s.eye[0] = 0, s.eye[1] = 2.0f, s.eye[2] = 5.5f;
+    s.pitch = 4, s.yaw = 0;
     return s;
 }
 
@@ -709,5 +784,70 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ImportPixelTest, testing::ValuesIn(pixelCases),
                          [](const testing::TestParamInfo<PixelCase>& info) {
                              return testNameOf(info.param.description);
                          });
+
+// The baked images of a house: how many, and their texels in all, from
+// their BMP headers.
+void countBakes(const std::string& house, int64_t* images, int64_t* texels) {
+    *images = *texels = 0;
+    std::string folder = house + "/map_info/textures/";
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        FILE* file = fopen((folder + entry->d_name).c_str(), "rb");
+        uint8_t header[26];
+        if (file && fread(header, 1, sizeof header, file) == sizeof header) {
+            int32_t width, height;
+            memcpy(&width, header + 18, 4);
+            memcpy(&height, header + 22, 4);
+            (*images)++;
+            *texels += (int64_t)width * height;
+        }
+        if (file) {
+            fclose(file);
+        }
+    }
+    if (dir) {
+        closedir(dir);
+    }
+}
+
+// A model far over the house's budgets imports within them, and walking it
+// looks like the model on average: leaves that gave up their patch of the
+// atlas show its mean colour, a trunk that repeats its bark shows it from
+// one period's bake.
+TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
+    Scene scene = treeScene();
+    ASSERT_GT(scene.triangles.size(), 100000u);
+    std::string model = writeGltf(scene, "tree", false);
+    std::string out = tempDir() + "/tree/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, out, start), 0);
+    int64_t images, texels;
+    countBakes(out, &images, &texels);
+    const ImportOptions defaults;
+    EXPECT_GT(images, 0);
+    EXPECT_LE(images, defaults.maxImages);
+    EXPECT_LE(texels, defaults.maxTexels);
+
+    std::string why;
+    Picture walked = walk(out, &why);
+    ASSERT_FALSE(walked.empty()) << why;
+    Picture reference = drawReference(scene);
+    int64_t sum = 0, covered = 0;
+    for (size_t i = 0; i < walked.rgb.size(); i++) {
+        sum += std::abs((int)walked.rgb[i] - (int)reference.rgb[i]);
+        covered += reference.rgb[i] != 0;
+    }
+    EXPECT_GT(covered, (int64_t)walked.rgb.size() / 4);
+    double mean = (double)sum / (double)walked.rgb.size();
+    if (mean > treeTolerance || getenv("KEEP_PICTURES")) {
+        savePng(out + "/../walked.png", walked);
+        savePng(out + "/../reference.png", reference);
+    }
+    EXPECT_LE(mean, treeTolerance) << "pictures in " << out << "/..";
+    printf("tree: %lld images, %lld texels, mean difference %.2f\n", (long long)images,
+           (long long)texels, mean);
+}
 
 } // namespace
