@@ -319,8 +319,8 @@ static int importStages(const char* modelPath, const ImportOptions& options,
                (long long)counts.backCopies);
     }
     if (set.bakedFaces > 0) {
-        printf("  %lld textured surfaces share %d baked images of %.1f million texels\n",
-               (long long)set.bakedFaces, (int)set.names.size(), set.texels / 1e6);
+        printf("  %lld textured surfaces share %d baked images (%lld texels)\n",
+               (long long)set.bakedFaces, (int)set.names.size(), (long long)set.texels);
     }
     if (set.flatSmall + set.flatBudget > 0) {
         printf("  %lld textured surfaces drawn in their mean colour: %lld a few texels or one "
