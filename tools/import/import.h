@@ -60,6 +60,7 @@ struct ImportOptions {
     bool strict = false;          // refuse a model for a missing image or material file
     int64_t maxImages = 1024;     // baked images in the whole house
     int64_t maxTexels = 16000000; // texels of all baked images together
+    int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
 };
 
 // What the map cannot hold, and the faces left out, for the summary.
@@ -126,6 +127,17 @@ struct Quad {
 // quad each.
 std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
                                  const std::vector<Look>& looks);
+
+// What the surface budget did to a model, for the summary.
+struct SimplifyCounts {
+    int64_t trianglesBefore = 0, surfacesBefore = 0;
+    bool simplified = false;
+};
+// The model's quads, at most maxSurfaces of them (0: no limit) when the
+// simplifier can get there: a model over the budget is simplified where it
+// is densest, keeping the borders of its pieces, its texture seams and its
+// looks, and merged again. A model within it is merged as it is.
+std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
 
 // A baked image: rows of red, green, blue bytes, bottom row first, each row
 // padded to 4 bytes, as a 24-bit BMP stores them.

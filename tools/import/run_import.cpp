@@ -33,6 +33,7 @@ const char* const helpText =
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --max-images N   baked images in the house (default 1024)\n"
     "  --max-texels N   millions of texels in them all (default 16)\n"
+    "  --max-surfaces N surfaces in the house, 0 for no limit (default 20000)\n"
     "  --help           print this text\n"
     "\n"
     "Textured faces get an image of what they show, or their mean colour when\n"
@@ -286,7 +287,8 @@ static int importStages(const char* modelPath, const ImportOptions& options,
         return 2;
     }
     beginStage("merging", 0.4, 0.5);
-    std::vector<Quad> quads = mergeTriangles(model.triangles, model.looks);
+    SimplifyCounts simplified;
+    std::vector<Quad> quads = mergeWithinBudget(&model, options.maxSurfaces, &simplified);
 
     std::string folder = parentOf(target) + "/." + baseOf(target) + ".import-XXXXXX";
     std::vector<char> pattern(folder.begin(), folder.end());
@@ -314,6 +316,13 @@ static int importStages(const char* modelPath, const ImportOptions& options,
     printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n", modelPath,
            (long long)counts.triangles, (long long)quads.size(),
            (long long)(faces - (int64_t)quads.size()));
+    if (simplified.simplified) {
+        printf("  simplified to fit %lld surfaces: %lld triangles became %lld, %lld surfaces "
+               "%lld\n",
+               (long long)options.maxSurfaces, (long long)simplified.trianglesBefore,
+               (long long)model.triangles.size(), (long long)simplified.surfacesBefore,
+               (long long)quads.size());
+    }
     if (counts.backCopies > 0) {
         printf("  %lld faces of double-sided materials got a back surface\n",
                (long long)counts.backCopies);
@@ -386,6 +395,12 @@ int runImport(int argc, char** argv) {
                 return 2;
             }
             options.maxImages = (int64_t)images;
+        } else if (strcmp(arg, "--max-surfaces") == 0 && hasValue) {
+            double surfaces;
+            if (!wholeNumber(arg, argv[++i], 0, 1e9, &surfaces)) {
+                return 2;
+            }
+            options.maxSurfaces = (int64_t)surfaces;
         } else if (strcmp(arg, "--max-texels") == 0 && hasValue) {
             double millions;
             if (!parseNumbers(argv[++i], &millions, 1) || millions < 0 || millions > 1e6) {
