@@ -52,6 +52,12 @@ const int tolerance = 20;
 // plain mean texel instead of 0.8 x it, a quarter too bright, make it 5.6.
 const double treeTolerance = 4.0;
 
+// Pixels of the ball's outline that may differ in coverage. Its outline is
+// about 720 pixels around; the walk at a twentieth of the surfaces and the
+// model side by side show the same outline, flatter facets inside, and 134
+// pixels differ. Half a pixel lost all round would be 360.
+const int ballTolerance = 360;
+
 const int glRepeat = 10497, glClampToEdge = 33071, glMirroredRepeat = 33648;
 
 struct SceneImage {
@@ -307,6 +313,38 @@ Scene treeScene() {
     addWallQuad(&s, -0.2f, 0.0f, 0.2f, 1.2f, 0.2f, repeated, 1);
     s.eye[0] = 0, s.eye[1] = 2.0f, s.eye[2] = 5.5f;
     s.pitch = 4, s.yaw = 0;
+    return s;
+}
+
+// A lumpy ball of 64,800 triangles, one colour: a dense scan the surface
+// budget has to cut down.
+Scene ballScene() {
+    Scene s;
+    s.materials.resize(1);
+    s.vertexColours.assign(1, false);
+    s.materials[0].diffuse[0] = 0.7f, s.materials[0].diffuse[1] = 0.5f;
+    s.materials[0].diffuse[2] = 0.3f;
+    const int around = 180, down = 180;
+    auto point = [&](int i, int j) {
+        double theta = M_PI * j / down, phi = 2 * M_PI * (i % around) / around;
+        double r = 1.0 + 0.08 * std::sin(5 * phi) * std::sin(4 * theta);
+        return P3{(float)(r * std::sin(theta) * std::cos(phi)), (float)(1.5 + r * std::cos(theta)),
+                  (float)(r * std::sin(theta) * std::sin(phi))};
+    };
+    const P2 none = {0, 0};
+    for (int j = 0; j < down; j++) {
+        for (int i = 0; i < around; i++) {
+            P3 a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+            if (j > 0) {
+                addTriangle(&s, a, b, c, none, none, none, 0);
+            }
+            if (j < down - 1) {
+                addTriangle(&s, a, c, d, none, none, none, 0);
+            }
+        }
+    }
+    s.eye[0] = 0, s.eye[1] = 1.6f, s.eye[2] = 4.5f;
+    s.pitch = 0, s.yaw = 0;
     return s;
 }
 
@@ -716,8 +754,12 @@ void savePng(const std::string& path, const Picture& picture) {
     stbi_write_png(path.c_str(), viewWidth, viewHeight, 3, picture.rgb.data(), viewWidth * 3);
 }
 
-int runImporter(const std::string& model, const std::string& out, const std::string& start) {
-    std::vector<std::string> args = {"roomwalk-import", "--start", start, model, out};
+int runImporter(const std::string& model, const std::string& out, const std::string& start,
+                std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {"roomwalk-import", "--start", start};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(model);
+    args.push_back(out);
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(&arg[0]);
@@ -848,6 +890,37 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
     EXPECT_LE(mean, treeTolerance) << "pictures in " << out << "/..";
     printf("tree: %lld images, %lld texels, mean difference %.2f\n", (long long)images,
            (long long)texels, mean);
+}
+
+// Simplified to a twentieth of its surfaces, the ball keeps its outline:
+// the pixels that the walk and the model's own triangles disagree on being
+// background are a thin line along the outline.
+TEST(ImportBallTest, ASimplifiedModelKeepsItsSilhouette) {
+    Scene scene = ballScene();
+    std::string model = writeGltf(scene, "ball", false);
+    std::string out = tempDir() + "/ball/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, out, start, {"--max-surfaces", "3000"}), 0);
+    std::string why;
+    Picture walked = walk(out, &why);
+    ASSERT_FALSE(walked.empty()) << why;
+    Picture reference = drawReference(scene);
+    int outline = 0, inside = 0;
+    for (size_t p = 0; p < walked.rgb.size(); p += 3) {
+        bool a = walked.rgb[p] || walked.rgb[p + 1] || walked.rgb[p + 2];
+        bool b = reference.rgb[p] || reference.rgb[p + 1] || reference.rgb[p + 2];
+        outline += a != b;
+        inside += b;
+    }
+    EXPECT_GT(inside, viewWidth * viewHeight / 8);
+    if (outline > ballTolerance || getenv("KEEP_PICTURES")) {
+        savePng(out + "/../walked.png", walked);
+        savePng(out + "/../reference.png", reference);
+    }
+    EXPECT_LE(outline, ballTolerance) << "of " << inside << "; pictures in " << out << "/..";
+    printf("ball: %d pixels differ in coverage of %d\n", outline, inside);
 }
 
 } // namespace

@@ -17,9 +17,10 @@ namespace {
 // how well the last round's triangles paired into quads.
 const int rounds = 4;
 // The simplifier may move a surface this far, as a share of the model's
-// size, to meet its target. A collapse that would move it further is not
-// made: such a model keeps more surfaces than the budget.
-const float largestError = 0.05f;
+// size, to meet its target: 2 cm on a 2 m figure, 20 cm on a 20 m house. A
+// collapse that would move it further is not made, and such a model keeps
+// more surfaces than the budget.
+const float largestError = 0.01f;
 
 struct Corner {
     float position[3];

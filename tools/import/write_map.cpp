@@ -2,11 +2,13 @@
 // plain 54-byte header.
 #include "tools/import/import.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -75,6 +77,18 @@ void appendCorner(std::string* text, std::vector<CornerText>* table, const float
 
 bool isBlack(const float* colour) {
     return colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f;
+}
+
+// The programs bind each surface's texture as they draw it, and Mesa pays
+// for every change of texture: surfaces showing one image are written one
+// after another, the coloured ones first, each group in the model's order.
+std::vector<size_t> drawingOrder(const BakeSet& set, size_t count) {
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    auto image = [&](size_t q) { return q < set.quadImage.size() ? set.quadImage[q] : -1; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return image(a) < image(b); });
+    return order;
 }
 
 } // namespace
@@ -148,7 +162,7 @@ bool writeMap(const char* path, const char* modelPath, const StartPose& start,
     std::string text;
     text.reserve(1 << 17);
     std::vector<CornerText> corners(1 << 14);
-    for (size_t q = 0; q < quads.size(); q++) {
+    for (size_t q : drawingOrder(set, quads.size())) {
         const Quad& quad = quads[q];
         int image = q < set.quadImage.size() ? set.quadImage[q] : -1;
         int flat = q < set.quadFlat.size() ? set.quadFlat[q] : -1;
