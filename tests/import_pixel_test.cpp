@@ -387,11 +387,15 @@ std::string floats(const float* values, int count) {
 
 // A glTF 2.0 file with its buffer inside; the images as files beside it, or
 // inside too. glTF counts texture rows from the top.
-std::string writeGltf(const Scene& scene, const std::string& folder, bool imagesInside) {
+// With secondChannel the mapping comes as the second set of texture
+// coordinates, which the material names, and the first holds a decoy that
+// shows one texel everywhere.
+std::string writeGltf(const Scene& scene, const std::string& folder, bool imagesInside,
+                      bool secondChannel = false) {
     std::string buffer, views, accessors, meshes, materials;
     int view = 0;
     for (size_t m = 0; m < scene.materials.size(); m++) {
-        std::string positions, uvs, colours;
+        std::string positions, uvs, decoys, colours;
         int count = 0;
         for (const SceneTriangle& t : scene.triangles) {
             if (t.material != (int)m) {
@@ -401,19 +405,24 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
                 positions += floats(t.p[i], 3);
                 const float uv[2] = {t.uv[i][0], 1.0f - t.uv[i][1]};
                 uvs += floats(uv, 2);
+                const float decoy[2] = {0.3f, 0.6f};
+                decoys += floats(decoy, 2);
                 const float rgba[4] = {t.colour[i][0], t.colour[i][1], t.colour[i][2], 1};
                 colours += floats(rgba, 4);
                 count++;
             }
         }
         std::string attributes;
-        const std::pair<const char*, const std::string*> parts[3] = {
-            {"POSITION", &positions}, {"TEXCOORD_0", &uvs}, {"COLOR_0", &colours}};
-        for (int p = 0; p < 3; p++) {
-            if (p == 2 && !scene.vertexColours[m]) {
+        const std::pair<const char*, const std::string*> parts[4] = {
+            {"POSITION", &positions},
+            {"TEXCOORD_0", secondChannel ? &decoys : &uvs},
+            {"COLOR_0", &colours},
+            {"TEXCOORD_1", &uvs}};
+        for (int p = 0; p < 4; p++) {
+            if ((p == 2 && !scene.vertexColours[m]) || (p == 3 && !secondChannel)) {
                 continue;
             }
-            const char* type = p == 0 ? "VEC3" : (p == 1 ? "VEC2" : "VEC4");
+            const char* type = p == 0 ? "VEC3" : (p == 2 ? "VEC4" : "VEC2");
             char text[200];
             snprintf(text, sizeof text, "%s{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu}",
                      view ? "," : "", buffer.size(), parts[p].second->size());
@@ -435,7 +444,8 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
         const SceneMaterial& mat = scene.materials[m];
         std::string texture;
         if (mat.image >= 0) {
-            snprintf(text, sizeof text, "\"baseColorTexture\":{\"index\":%zu},", m);
+            snprintf(text, sizeof text, "\"baseColorTexture\":{\"index\":%zu,\"texCoord\":%d},", m,
+                     secondChannel ? 1 : 0);
             texture = text;
         }
         snprintf(text, sizeof text,
@@ -774,7 +784,7 @@ int runImporter(const std::string& model, const std::string& out, const std::str
 struct PixelCase {
     const char* description;
     Scene (*scene)();
-    enum { Gltf, GltfImagesInside, Obj } format;
+    enum { Gltf, GltfImagesInside, GltfSecondChannel, Obj } format;
 };
 
 class ImportPixelTest : public testing::TestWithParam<PixelCase> {};
@@ -785,7 +795,8 @@ TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
     std::string folder = testNameOf(c.description);
     std::string model = c.format == PixelCase::Obj
                             ? writeObj(scene, folder)
-                            : writeGltf(scene, folder, c.format == PixelCase::GltfImagesInside);
+                            : writeGltf(scene, folder, c.format == PixelCase::GltfImagesInside,
+                                        c.format == PixelCase::GltfSecondChannel);
     std::string out = tempDir() + "/" + folder + "/house";
     char start[200];
     snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
@@ -819,6 +830,7 @@ TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
 const PixelCase pixelCases[] = {
     {"textured glTF with image files", texturedScene, PixelCase::Gltf},
     {"textured glTF with the images inside", texturedScene, PixelCase::GltfImagesInside},
+    {"textured glTF through its second coordinates", texturedScene, PixelCase::GltfSecondChannel},
     {"colours and materials from OBJ", colouredScene, PixelCase::Obj},
 };
 
