@@ -47,9 +47,9 @@ const int tolerance = 20;
 // The tree's mean difference per channel over the whole picture, in 8-bit
 // steps. Its leaves are smaller than a pixel, so both pictures show the same
 // moire of leaves and gaps; side by side they look alike, and the mean
-// difference is 2.5 (the leaves that kept their bakes match, those drawn in
+// difference is 2.6 (the leaves that kept their bakes match, those drawn in
 // their mean colour differ by the veins they lost). Leaves flattened to the
-// plain mean texel instead of 0.8 x it, a quarter too bright, make it 5.6.
+// plain mean texel instead of 0.8 x it, a quarter too bright, make it 5.9.
 const double treeTolerance = 4.0;
 
 // Pixels of the ball's outline that may differ in coverage. Its outline is

@@ -58,7 +58,7 @@ struct ImportOptions {
     bool force = false;
     int maxBakeSide = 1024;
     bool strict = false;          // refuse a model for a missing image or material file
-    int64_t maxImages = 1024;     // baked images in the whole house
+    int64_t maxImages = 256;      // baked images in the whole house
     int64_t maxTexels = 16000000; // texels of all baked images together
     int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
 };
@@ -152,7 +152,7 @@ double armsLengthDensity();
 struct BakeLimits {
     int maxSide = 1024;
     double texelsPerUnit = armsLengthDensity();
-    int64_t maxImages = 1024;
+    int64_t maxImages = 256;
     int64_t maxTexels = 16000000;
 };
 BakeLimits bakeLimits(const ImportOptions& options);

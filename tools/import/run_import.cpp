@@ -31,7 +31,7 @@ const char* const helpText =
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model whose images or .mtl cannot be had\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
-    "  --max-images N   baked images in the house (default 1024)\n"
+    "  --max-images N   baked images in the house (default 256)\n"
     "  --max-texels N   millions of texels in them all (default 16)\n"
     "  --max-surfaces N surfaces in the house, 0 for no limit (default 20000)\n"
     "  --help           print this text\n"
@@ -316,6 +316,11 @@ static int importStages(const char* modelPath, const ImportOptions& options,
     printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n", modelPath,
            (long long)counts.triangles, (long long)quads.size(),
            (long long)(faces - (int64_t)quads.size()));
+    if (options.maxSurfaces > 0 && (int64_t)quads.size() > options.maxSurfaces) {
+        printf("  %lld surfaces, over the budget of %lld: the simplifier keeps the borders of the "
+               "model's separate pieces\n",
+               (long long)quads.size(), (long long)options.maxSurfaces);
+    }
     if (simplified.simplified) {
         printf("  simplified to fit %lld surfaces: %lld triangles became %lld, %lld surfaces "
                "%lld\n",
