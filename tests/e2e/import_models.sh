@@ -105,7 +105,7 @@ if command -v script >/dev/null; then
         } }' >"$work/wall.obj"
     printf 'newmtl tiles\nKd 1 1 1\nmap_Kd tile.png\n' >"$work/wall.mtl"
     convert -size 64x64 gradient:red-blue "$work/tile.png"
-    script -qfec "'$importer' '$work/wall.obj' '$work/houses/wall'" /dev/null >"$work/pty.txt" </dev/null ||
+    script -qfec "'$importer' --max-surfaces 0 '$work/wall.obj' '$work/houses/wall'" /dev/null >"$work/pty.txt" </dev/null ||
         fail "import on a terminal failed [$(cat "$work/pty.txt")]"
     if grep -aq '\] *[0-9]*%' "$work/pty.txt"; then
         grep -aq $'\r \{40,\}\r[^\r]*wall.obj: 199712 triangles read' "$work/pty.txt" ||
