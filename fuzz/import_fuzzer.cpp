@@ -88,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         sum += bake.rows[0];
     }
-    sink = sum;
+    // The surface budget on whatever the reader let through: what the
+    // simplifier keeps are some of the same corners, so no more surfaces.
+    SimplifyCounts simplified;
+    std::vector<Quad> fewer = mergeWithinBudget(&model, (int64_t)quads.size() / 2 + 1, &simplified);
+    if (fewer.size() > quads.size()) {
+        fuzzFailure("the surface budget added surfaces");
+    }
+    sink = sum + (unsigned)fewer.size();
     return 0;
 }

@@ -249,6 +249,12 @@ TEST(ImportRunTest, CommandLineMistakes) {
          "roomwalk-import: --start needs five numbers \"X Y Z PITCH YAW\", not 1 2 3\n"},
         {{"--max-side", "100.5", "a.obj", "out"},
          "roomwalk-import: --max-side takes a whole number from 1 to 8192, not 100.5\n"},
+        {{"--max-images", "-1", "a.obj", "out"},
+         "roomwalk-import: --max-images takes a whole number from 0 to 1000000000, not -1\n"},
+        {{"--max-surfaces", "1.5", "a.obj", "out"},
+         "roomwalk-import: --max-surfaces takes a whole number from 0 to 1000000000, not 1.5\n"},
+        {{"--max-texels", "lots", "a.obj", "out"},
+         "roomwalk-import: --max-texels takes millions from 0 to 1000000, not lots\n"},
         {{"--fast", "a.obj", "out"}, "roomwalk-import: unknown option --fast (try --help)\n"},
         {{"a.obj", "out", "more"}, "roomwalk-import: unexpected argument more (try --help)\n"},
     };

@@ -94,8 +94,12 @@ std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyC
         if (fewer.size() >= model->triangles.size()) {
             break; // nothing left that the simplifier may collapse
         }
+        std::vector<Quad> merged = mergeTriangles(fewer, model->looks);
+        if (merged.size() >= quads.size()) {
+            break; // fewer triangles that pair worse: keep what there was
+        }
         model->triangles.swap(fewer);
-        quads = mergeTriangles(model->triangles, model->looks);
+        quads.swap(merged);
         counts->simplified = true;
     }
     return quads;
