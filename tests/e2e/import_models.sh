@@ -70,8 +70,10 @@ done < <(find "$models/invalid" "$models/glTF2/IncorrectVertexArrays" "$models/g
 echo "refused $refused broken files" >&2
 [ "$refused" -ge 20 ] || fail "only $refused broken files found"
 
-# Every file of the corpus: an image or a material file that cannot be had
-# is a warning, never a refusal, and nothing ends but by 0 or 2.
+# Every other file of the corpus: an image or a material file that cannot
+# be had is a warning, never a refusal, and nothing ends but by 0 or 2. The
+# broken files above are not run twice: invalid/OutOfMemory.off alone makes
+# Assimp take 16 GB for a minute.
 mkdir -p "$work/corpus"
 tried=0
 while IFS= read -r model; do
@@ -83,9 +85,10 @@ while IFS= read -r model; do
         fail "$model: refused for an image [$(cat "$work/corpus.err")]"
     fi
     rm -rf "$work/corpus/house"
-done < <(find "$models" -type f | grep -viE '\.(png|jpe?g|bmp|tga|bin|txt|mtl|glsl|vert|frag|material|xml|md)$' | sort)
+done < <(find "$models" -type f | grep -viE '\.(png|jpe?g|bmp|tga|bin|txt|mtl|glsl|vert|frag|material|xml|md)$' |
+    grep -vE '/(invalid|glTF2/(IncorrectVertexArrays|IndexOutOfRange|MissingBin|SchemaFailures|wrongTypes|RecursiveNodes))/' | sort)
 echo "imported or refused $tried corpus files, none for an image" >&2
-[ "$tried" -ge 400 ] || fail "only $tried corpus files found"
+[ "$tried" -ge 380 ] || fail "only $tried corpus files found"
 
 # Written for a person, not a terminal: no progress bar in a pipe or a file.
 "$importer" "$models/Collada/duck.dae" "$work/houses/quiet" >/dev/null 2>"$work/quiet.err" ||
