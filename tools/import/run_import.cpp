@@ -136,6 +136,41 @@ bool wholeNumber(const char* option, const char* text, double low, double high, 
     return true;
 }
 
+bool isBudget(const char* option) {
+    for (const char* name : {"--max-side", "--max-images", "--max-surfaces", "--max-texels"}) {
+        if (strcmp(option, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The --max- options, the house's budgets; false after a message.
+bool budgetOption(const char* option, const char* text, ImportOptions* options) {
+    double value;
+    if (strcmp(option, "--max-texels") == 0) {
+        if (!parseNumbers(text, &value, 1) || value < 0 || value > 1e6) {
+            fprintf(stderr, "%s: --max-texels takes millions from 0 to 1000000, not %s\n",
+                    programName, text);
+            return false;
+        }
+        options->maxTexels = (int64_t)(value * 1e6);
+        return true;
+    }
+    bool side = strcmp(option, "--max-side") == 0;
+    if (!wholeNumber(option, text, side ? 1 : 0, side ? 8192 : 1e9, &value)) {
+        return false;
+    }
+    if (side) {
+        options->maxBakeSide = (int)value;
+    } else if (strcmp(option, "--max-images") == 0) {
+        options->maxImages = (int64_t)value;
+    } else {
+        options->maxSurfaces = (int64_t)value;
+    }
+    return true;
+}
+
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return remove(path);
 }
@@ -388,32 +423,10 @@ int runImport(int argc, char** argv) {
                 return 2;
             }
             options.hasStart = true;
-        } else if (strcmp(arg, "--max-side") == 0 && hasValue) {
-            double side;
-            if (!wholeNumber(arg, argv[++i], 1, 8192, &side)) {
+        } else if (strncmp(arg, "--max-", 6) == 0 && hasValue && isBudget(arg)) {
+            if (!budgetOption(arg, argv[++i], &options)) {
                 return 2;
             }
-            options.maxBakeSide = (int)side;
-        } else if (strcmp(arg, "--max-images") == 0 && hasValue) {
-            double images;
-            if (!wholeNumber(arg, argv[++i], 0, 1e9, &images)) {
-                return 2;
-            }
-            options.maxImages = (int64_t)images;
-        } else if (strcmp(arg, "--max-surfaces") == 0 && hasValue) {
-            double surfaces;
-            if (!wholeNumber(arg, argv[++i], 0, 1e9, &surfaces)) {
-                return 2;
-            }
-            options.maxSurfaces = (int64_t)surfaces;
-        } else if (strcmp(arg, "--max-texels") == 0 && hasValue) {
-            double millions;
-            if (!parseNumbers(argv[++i], &millions, 1) || millions < 0 || millions > 1e6) {
-                fprintf(stderr, "%s: --max-texels takes millions from 0 to 1000000, not %s\n",
-                        programName, argv[i]);
-                return 2;
-            }
-            options.maxTexels = (int64_t)(millions * 1e6);
         } else if (arg[0] == '-' && arg[1] != '\0') {
             fprintf(stderr, "%s: unknown option %s (try --help)\n", programName, arg);
             return 2;
