@@ -77,18 +77,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     unsigned sum = 0;
     int baked = 0;
+    BakeLimits fuzzLimits;
+    fuzzLimits.maxSide = 64;
     for (const Quad& quad : quads) {
         const Look& look = model.looks[quad.look];
         if (look.image < 0 || baked++ >= 16) {
             continue;
         }
         Baked bake;
-        if (!bakeQuad(quad, model.images[look.image], look.wrapU, look.wrapV, 64, &bake) ||
+        if (!bakeQuad(quad, model.images[look.image], look.wrapU, look.wrapV, fuzzLimits, &bake) ||
             bake.width > 64 || bake.height > 64) {
             fuzzFailure("a bake larger than its cap");
         }
         sum += bake.rows[0];
     }
-    sink = sum;
+    // The surface budget on whatever the reader let through: what the
+    // simplifier keeps are some of the same corners, so no more surfaces.
+    SimplifyCounts simplified;
+    std::vector<Quad> fewer = mergeWithinBudget(&model, (int64_t)quads.size() / 2 + 1, &simplified);
+    if (fewer.size() > quads.size()) {
+        fuzzFailure("the surface budget added surfaces");
+    }
+    sink = sum + (unsigned)fewer.size();
     return 0;
 }

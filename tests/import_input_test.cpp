@@ -118,38 +118,40 @@ std::vector<BadCase> badCases() {
          {{"random.obj", randomBytes(4, 3000)}},
          "random.obj",
          ": error: the model has no faces to walk"},
-        {"strict: the OBJ's material file is missing",
+        {"--strict: the OBJ's material file is missing",
          {{"lost.obj",
            std::string("mtllib lost.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"}},
          "lost.obj",
-         ": error: refused, the model is damaged or incomplete: OBJ: Unable to locate "
-         "material file lost.mtl",
+         ": error: OBJ: Unable to locate material file lost.mtl",
          {"--strict"}},
-        {"strict: an empty face line",
+        {"--strict: an empty face line",
          {{"empty-face.obj", std::string(triangleObj) + "f 1 2 3\nf\n"}},
          "empty-face.obj",
          ": error: refused, the model is damaged or incomplete: Obj: Ignoring empty face",
          {"--strict"}},
-        {"the material's image is missing",
+        {"--strict: the material's image is missing",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
           {"wood.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd planks.png\n"}},
          "wood.obj",
-         ": error: cannot open the image "},
-        {"the image is not an image",
+         ": error: cannot find the image planks.png",
+         {"--strict"}},
+        {"--strict: the image is not an image",
          {{"wood.obj",
            std::string("mtllib wood.mtl\nusemtl wood\n") + triangleObj + "f 1/1 2/2 3/3\n"},
           {"wood.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd planks.png\n"},
           {"planks.png", "\x89PNG\r\n\x1a\n" + randomBytes(5, 200)}},
          "wood.obj",
-         ": error: the image "},
-        {"a glTF image that is not there",
+         ": error: the image planks.png",
+         {"--strict"}},
+        {"--strict: a glTF image that is not there",
          {{"box.gltf",
            withMaterial.substr(0, withMaterial.size() - 1) +
                ",\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
                "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"gone.png\"}]}"}},
          "box.gltf",
-         ": error: cannot open the image "},
+         ": error: cannot find the image gone.png",
+         {"--strict"}},
         {"every corner not a number",
          {{"nan.gltf", gltfOf({nan, nan, nan, nan, nan, nan, nan, nan, nan})}},
          "nan.gltf",
@@ -201,8 +203,8 @@ TEST(ImportRunTest, DropsFacesThatAreNotNumbersAndImportsTheRest) {
     EXPECT_EQ(map->numSurfaces, 1);
 }
 
-// What Assimp read of a model is imported, and what it left out is said;
-// only --strict refuses (see BadInputTest).
+// What Assimp read of a model is imported, and what it left out or could
+// not find is said; only --strict refuses (see BadInputTest).
 TEST(ImportRunTest, ImportsWhatAssimpReadAndSaysWhatWasLeftOut) {
     const char* const square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n";
     const struct {
@@ -223,7 +225,8 @@ TEST(ImportRunTest, ImportsWhatAssimpReadAndSaysWhatWasLeftOut) {
         {"a material file that is not there",
          std::string("mtllib lost.mtl\nusemtl wood\n") + square + "f 1 2 3\n",
          "1 triangles read, 1 surfaces written (0 pairs merged)",
-         "warning: Assimp read it only in part: OBJ: Unable to locate material file lost.mtl\n"},
+         "warning: OBJ: Unable to locate material file lost.mtl; its faces take the default "
+         "material\n"},
     };
     for (const auto& c : cases) {
         std::string name = testNameOf(c.description);
@@ -402,6 +405,14 @@ TEST(ImportRunTest, CommandLineMistakes) {
          "roomwalk-import: error: --start needs five numbers \"X Y Z PITCH YAW\", not 1 2 3\n"},
         {{"--max-side", "100.5", "a.obj", "out"},
          "roomwalk-import: error: --max-side takes a whole number from 1 to 8192, not 100.5\n"},
+        {{"--max-images", "-1", "a.obj", "out"},
+         "roomwalk-import: error: --max-images takes a whole number from 0 to 1000000000, not "
+         "-1\n"},
+        {{"--max-surfaces", "1.5", "a.obj", "out"},
+         "roomwalk-import: error: --max-surfaces takes a whole number from 0 to 1000000000, not "
+         "1.5\n"},
+        {{"--max-texels", "lots", "a.obj", "out"},
+         "roomwalk-import: error: --max-texels takes millions from 0 to 1000000, not lots\n"},
         {{"--fast", "a.obj", "out"},
          "roomwalk-import: error: unknown option --fast (try --help)\n"},
     };

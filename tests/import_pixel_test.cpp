@@ -27,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stb_image_write.h>
 #include <string>
@@ -43,6 +44,20 @@ const int viewWidth = 400, viewHeight = 320;
 // test images change by at most 8 steps from one texel to the next, so one
 // texel off stays well inside, while a wrong mapping is off by far more.
 const int tolerance = 20;
+
+// The tree's mean difference per channel over the whole picture, in 8-bit
+// steps. Its leaves are smaller than a pixel, so both pictures show the same
+// moire of leaves and gaps; side by side they look alike, and the mean
+// difference is 2.6 (the leaves that kept their bakes match, those drawn in
+// their mean colour differ by the veins they lost). Leaves flattened to the
+// plain mean texel instead of 0.8 x it, a quarter too bright, make it 5.9.
+const double treeTolerance = 4.0;
+
+// Pixels of the ball's outline that may differ in coverage. Its outline is
+// about 720 pixels around; the walk at a twentieth of the surfaces and the
+// model side by side show the same outline, flatter facets inside, and 134
+// pixels differ. Half a pixel lost all round would be 360.
+const int ballTolerance = 360;
 
 const int glRepeat = 10497, glClampToEdge = 33071, glMirroredRepeat = 33648;
 
@@ -236,6 +251,104 @@ Scene colouredScene() {
     return s;
 }
 
+// Sixteen cells of 64 x 64 in one atlas, each its own hue with veins across
+// it, as a leaf atlas has them.
+SceneImage leafAtlas() {
+    SceneImage image = {"leaves.png", 256, 256, {}};
+    for (int y = 0; y < 256; y++) {
+        for (int x = 0; x < 256; x++) {
+            int cell = (y / 64) * 4 + x / 64;
+            int cx = x % 64, cy = y % 64;
+            uint8_t vein = ramp(cx / 40.0 + cy * cy / 900.0);
+            uint8_t blade = ramp(cy / 27.0 + cx / 90.0);
+            image.rgb.push_back((uint8_t)(30 + 8 * cell + vein / 4));
+            image.rgb.push_back((uint8_t)(90 + 6 * cell + blade / 3));
+            image.rgb.push_back((uint8_t)(20 + 10 * (15 - cell) / 2));
+        }
+    }
+    return image;
+}
+
+SceneImage barkImage() {
+    SceneImage image = {"bark.png", 32, 32, {}};
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            uint8_t furrow = ramp(x / 32.0 + y / 128.0);
+            image.rgb.push_back((uint8_t)(70 + furrow / 3));
+            image.rgb.push_back((uint8_t)(50 + furrow / 4));
+            image.rgb.push_back((uint8_t)(30 + furrow / 6));
+        }
+    }
+    return image;
+}
+
+// A tree as scanned trees come: 102,400 leaves of one triangle each, each
+// showing a 16 x 16 patch of a cell of one atlas, and a trunk repeating its
+// bark 4 by 12 times.
+Scene treeScene() {
+    Scene s;
+    s.images = {leafAtlas(), barkImage()};
+    s.materials.resize(2);
+    s.vertexColours.assign(2, false);
+    s.materials[0].image = 0;
+    s.materials[1].image = 1;
+    const int across = 320, down = 320;
+    const float width = 4.0f / across, height = 2.0f / down;
+    for (int j = 0; j < down; j++) {
+        for (int i = 0; i < across; i++) {
+            float x = -2.0f + i * width, y = 1.2f + j * height;
+            // Leaves stand at slightly different depths, so none pair up.
+            float z = 0.02f * (float)((i * 7 + j * 13) % 5);
+            // Nearly every leaf shows a patch of its own.
+            uint32_t h = ((uint32_t)i * 73856093u) ^ ((uint32_t)j * 19349663u);
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            int cell = (int)((h >> 20) % 16);
+            float u = (cell % 4) * 0.25f + (float)(h % 48) / 256.0f;
+            float v = (cell / 4) * 0.25f + (float)((h / 48) % 48) / 256.0f;
+            float side = 16.0f / 256.0f;
+            addTriangle(&s, {x, y, z}, {x + width, y, z}, {x, y + height, z}, {u, v}, {u + side, v},
+                        {u, v + side}, 0);
+        }
+    }
+    const P2 repeated[4] = {{0, 0}, {4, 0}, {4, 12}, {0, 12}};
+    addWallQuad(&s, -0.2f, 0.0f, 0.2f, 1.2f, 0.2f, repeated, 1);
+    s.eye[0] = 0, s.eye[1] = 2.0f, s.eye[2] = 5.5f;
+    s.pitch = 4, s.yaw = 0;
+    return s;
+}
+
+// A lumpy ball of 64,800 triangles, one colour: a dense scan the surface
+// budget has to cut down.
+Scene ballScene() {
+    Scene s;
+    s.materials.resize(1);
+    s.vertexColours.assign(1, false);
+    s.materials[0].diffuse[0] = 0.7f, s.materials[0].diffuse[1] = 0.5f;
+    s.materials[0].diffuse[2] = 0.3f;
+    const int around = 180, down = 180;
+    auto point = [&](int i, int j) {
+        double theta = M_PI * j / down, phi = 2 * M_PI * (i % around) / around;
+        double r = 1.0 + 0.08 * std::sin(5 * phi) * std::sin(4 * theta);
+        return P3{(float)(r * std::sin(theta) * std::cos(phi)), (float)(1.5 + r * std::cos(theta)),
+                  (float)(r * std::sin(theta) * std::sin(phi))};
+    };
+    const P2 none = {0, 0};
+    for (int j = 0; j < down; j++) {
+        for (int i = 0; i < around; i++) {
+            P3 a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+            if (j > 0) {
+                addTriangle(&s, a, b, c, none, none, none, 0);
+            }
+            if (j < down - 1) {
+                addTriangle(&s, a, c, d, none, none, none, 0);
+            }
+        }
+    }
+    s.eye[0] = 0, s.eye[1] = 1.6f, s.eye[2] = 4.5f;
+    s.pitch = 0, s.yaw = 0;
+    return s;
+}
+
 std::string base64(const std::string& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -275,11 +388,15 @@ std::string floats(const float* values, int count) {
 
 // A glTF 2.0 file with its buffer inside; the images as files beside it, or
 // inside too. glTF counts texture rows from the top.
-std::string writeGltf(const Scene& scene, const std::string& folder, bool imagesInside) {
+// With secondChannel the mapping comes as the second set of texture
+// coordinates, which the material names, and the first holds a decoy that
+// shows one texel everywhere.
+std::string writeGltf(const Scene& scene, const std::string& folder, bool imagesInside,
+                      bool secondChannel = false) {
     std::string buffer, views, accessors, meshes, materials;
     int view = 0;
     for (size_t m = 0; m < scene.materials.size(); m++) {
-        std::string positions, uvs, colours;
+        std::string positions, uvs, decoys, colours;
         int count = 0;
         for (const SceneTriangle& t : scene.triangles) {
             if (t.material != (int)m) {
@@ -289,19 +406,24 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
                 positions += floats(t.p[i], 3);
                 const float uv[2] = {t.uv[i][0], 1.0f - t.uv[i][1]};
                 uvs += floats(uv, 2);
+                const float decoy[2] = {0.3f, 0.6f};
+                decoys += floats(decoy, 2);
                 const float rgba[4] = {t.colour[i][0], t.colour[i][1], t.colour[i][2], 1};
                 colours += floats(rgba, 4);
                 count++;
             }
         }
         std::string attributes;
-        const std::pair<const char*, const std::string*> parts[3] = {
-            {"POSITION", &positions}, {"TEXCOORD_0", &uvs}, {"COLOR_0", &colours}};
-        for (int p = 0; p < 3; p++) {
-            if (p == 2 && !scene.vertexColours[m]) {
+        const std::pair<const char*, const std::string*> parts[4] = {
+            {"POSITION", &positions},
+            {"TEXCOORD_0", secondChannel ? &decoys : &uvs},
+            {"COLOR_0", &colours},
+            {"TEXCOORD_1", &uvs}};
+        for (int p = 0; p < 4; p++) {
+            if ((p == 2 && !scene.vertexColours[m]) || (p == 3 && !secondChannel)) {
                 continue;
             }
-            const char* type = p == 0 ? "VEC3" : (p == 1 ? "VEC2" : "VEC4");
+            const char* type = p == 0 ? "VEC3" : (p == 2 ? "VEC4" : "VEC2");
             char text[200];
             snprintf(text, sizeof text, "%s{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu}",
                      view ? "," : "", buffer.size(), parts[p].second->size());
@@ -323,7 +445,8 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
         const SceneMaterial& mat = scene.materials[m];
         std::string texture;
         if (mat.image >= 0) {
-            snprintf(text, sizeof text, "\"baseColorTexture\":{\"index\":%zu},", m);
+            snprintf(text, sizeof text, "\"baseColorTexture\":{\"index\":%zu,\"texCoord\":%d},", m,
+                     secondChannel ? 1 : 0);
             texture = text;
         }
         snprintf(text, sizeof text,
@@ -642,8 +765,12 @@ void savePng(const std::string& path, const Picture& picture) {
     stbi_write_png(path.c_str(), viewWidth, viewHeight, 3, picture.rgb.data(), viewWidth * 3);
 }
 
-int runImporter(const std::string& model, const std::string& out, const std::string& start) {
-    std::vector<std::string> args = {"roomwalk-import", "--start", start, model, out};
+int runImporter(const std::string& model, const std::string& out, const std::string& start,
+                std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {"roomwalk-import", "--start", start};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(model);
+    args.push_back(out);
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(&arg[0]);
@@ -658,7 +785,7 @@ int runImporter(const std::string& model, const std::string& out, const std::str
 struct PixelCase {
     const char* description;
     Scene (*scene)();
-    enum { Gltf, GltfImagesInside, Obj } format;
+    enum { Gltf, GltfImagesInside, GltfSecondChannel, Obj } format;
 };
 
 class ImportPixelTest : public testing::TestWithParam<PixelCase> {};
@@ -669,7 +796,8 @@ TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
     std::string folder = testNameOf(c.description);
     std::string model = c.format == PixelCase::Obj
                             ? writeObj(scene, folder)
-                            : writeGltf(scene, folder, c.format == PixelCase::GltfImagesInside);
+                            : writeGltf(scene, folder, c.format == PixelCase::GltfImagesInside,
+                                        c.format == PixelCase::GltfSecondChannel);
     std::string out = tempDir() + "/" + folder + "/house";
     char start[200];
     snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
@@ -703,6 +831,7 @@ TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
 const PixelCase pixelCases[] = {
     {"textured glTF with image files", texturedScene, PixelCase::Gltf},
     {"textured glTF with the images inside", texturedScene, PixelCase::GltfImagesInside},
+    {"textured glTF through its second coordinates", texturedScene, PixelCase::GltfSecondChannel},
     {"colours and materials from OBJ", colouredScene, PixelCase::Obj},
 };
 
@@ -710,5 +839,101 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ImportPixelTest, testing::ValuesIn(pixelCases),
                          [](const testing::TestParamInfo<PixelCase>& info) {
                              return testNameOf(info.param.description);
                          });
+
+// The baked images of a house: how many, and their texels in all, from
+// their BMP headers.
+void countBakes(const std::string& house, int64_t* images, int64_t* texels) {
+    *images = *texels = 0;
+    std::string folder = house + "/map_info/textures/";
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        FILE* file = fopen((folder + entry->d_name).c_str(), "rb");
+        uint8_t header[26];
+        if (file && fread(header, 1, sizeof header, file) == sizeof header) {
+            int32_t width, height;
+            memcpy(&width, header + 18, 4);
+            memcpy(&height, header + 22, 4);
+            (*images)++;
+            *texels += (int64_t)width * height;
+        }
+        if (file) {
+            fclose(file);
+        }
+    }
+    if (dir) {
+        closedir(dir);
+    }
+}
+
+// A model far over the house's budgets imports within them, and walking it
+// looks like the model on average: leaves that gave up their patch of the
+// atlas show its mean colour, a trunk that repeats its bark shows it from
+// one period's bake.
+TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
+    Scene scene = treeScene();
+    ASSERT_GT(scene.triangles.size(), 100000u);
+    std::string model = writeGltf(scene, "tree", false);
+    std::string out = tempDir() + "/tree/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, out, start), 0);
+    int64_t images, texels;
+    countBakes(out, &images, &texels);
+    const ImportOptions defaults;
+    EXPECT_GT(images, 0);
+    EXPECT_LE(images, defaults.maxImages);
+    EXPECT_LE(texels, defaults.maxTexels);
+
+    std::string why;
+    Picture walked = walk(out, &why);
+    ASSERT_FALSE(walked.empty()) << why;
+    Picture reference = drawReference(scene);
+    int64_t sum = 0, covered = 0;
+    for (size_t i = 0; i < walked.rgb.size(); i++) {
+        sum += std::abs((int)walked.rgb[i] - (int)reference.rgb[i]);
+        covered += reference.rgb[i] != 0;
+    }
+    EXPECT_GT(covered, (int64_t)walked.rgb.size() / 4);
+    double mean = (double)sum / (double)walked.rgb.size();
+    if (mean > treeTolerance || getenv("KEEP_PICTURES")) {
+        savePng(out + "/../walked.png", walked);
+        savePng(out + "/../reference.png", reference);
+    }
+    EXPECT_LE(mean, treeTolerance) << "pictures in " << out << "/..";
+    printf("tree: %lld images, %lld texels, mean difference %.2f\n", (long long)images,
+           (long long)texels, mean);
+}
+
+// Simplified to a twentieth of its surfaces, the ball keeps its outline:
+// the pixels that the walk and the model's own triangles disagree on being
+// background are a thin line along the outline.
+TEST(ImportBallTest, ASimplifiedModelKeepsItsSilhouette) {
+    Scene scene = ballScene();
+    std::string model = writeGltf(scene, "ball", false);
+    std::string out = tempDir() + "/ball/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, out, start, {"--max-surfaces", "3000"}), 0);
+    std::string why;
+    Picture walked = walk(out, &why);
+    ASSERT_FALSE(walked.empty()) << why;
+    Picture reference = drawReference(scene);
+    int outline = 0, inside = 0;
+    for (size_t p = 0; p < walked.rgb.size(); p += 3) {
+        bool a = walked.rgb[p] || walked.rgb[p + 1] || walked.rgb[p + 2];
+        bool b = reference.rgb[p] || reference.rgb[p + 1] || reference.rgb[p + 2];
+        outline += a != b;
+        inside += b;
+    }
+    EXPECT_GT(inside, viewWidth * viewHeight / 8);
+    if (outline > ballTolerance || getenv("KEEP_PICTURES")) {
+        savePng(out + "/../walked.png", walked);
+        savePng(out + "/../reference.png", reference);
+    }
+    EXPECT_LE(outline, ballTolerance) << "of " << inside << "; pictures in " << out << "/..";
+    printf("ball: %d pixels differ in coverage of %d\n", outline, inside);
+}
 
 } // namespace

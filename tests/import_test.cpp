@@ -95,6 +95,24 @@ std::vector<MergeCase> mergeCases() {
     cases.push_back({"an atlas seam along the edge",
                      {triangle(A, B, C, 1, squareUv1), triangle(A, C, D, 1, seamUv)},
                      2});
+    // The seam at one end of the shared edge only: the far corner's
+    // coordinates continue the first triangle's mapping all the same.
+    const float seamAtA[3][2] = {{0.5f, 0}, {1, 1}, {0, 1}};
+    const float seamAtC[3][2] = {{0, 0}, {1.5f, 1}, {0, 1}};
+    cases.push_back({"a seam at the first end of the shared edge",
+                     {triangle(A, B, C, 1, squareUv1), triangle(A, C, D, 1, seamAtA)},
+                     2});
+    cases.push_back({"a seam at the second end of the shared edge",
+                     {triangle(A, B, C, 1, squareUv1), triangle(A, C, D, 1, seamAtC)},
+                     2});
+    // A centimetre square folded by a tenth of a millimetre: within the map
+    // checker's slack, but a bend of half a degree, which the quad's split
+    // would straighten.
+    const double cm = 0.01;
+    cases.push_back({"a small square bent within the checker's slack",
+                     {triangle({0, 0, 0}, {cm, 0, 0}, {cm, cm, 0}),
+                      triangle({0, 0, 0}, {cm, cm, 0}, {0, cm, 1e-4})},
+                     2});
     const float bentUv[3][2] = {{0, 0}, {1, 1}, {0.2f, 1}};
     cases.push_back({"one mapping per triangle, not one for both",
                      {triangle(A, B, C, 1, squareUv1), triangle(A, C, D, 1, bentUv)},
@@ -323,13 +341,13 @@ std::vector<BakeCase> bakeCases() {
     const float trapezoid2[3][2] = {{0, 0}, {0.5f, 0.25f}, {0.25f, 0.25f}};
     return {
         {"the whole image once", square(whole), Wrap::Repeat, Wrap::Repeat, 8, 8},
-        {"tiled three by two", square(tiled), Wrap::Repeat, Wrap::Repeat, 32, 16},
+        {"tiled three by two", square(tiled), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"a quarter turn", square(quarterTurn), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"turned by 30 degrees", square(turned), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"one cell of an atlas", square(atlas), Wrap::Repeat, Wrap::Repeat, 4, 2},
         {"clamped beyond the edges", square(beyond), Wrap::Clamp, Wrap::Clamp, 16, 16},
-        {"mirrored beyond the edges", square(beyond), Wrap::Mirror, Wrap::Mirror, 16, 16},
-        {"mirrored one way, clamped the other", square(beyond), Wrap::Mirror, Wrap::Clamp, 16, 16},
+        {"mirrored beyond the edges", square(beyond), Wrap::Mirror, Wrap::Mirror, 8, 8},
+        {"mirrored one way, clamped the other", square(beyond), Wrap::Mirror, Wrap::Clamp, 8, 16},
         {"far from the origin", square(far), Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"a lone triangle", {triangle(a, b, c, 1, triangleUv)}, Wrap::Repeat, Wrap::Repeat, 8, 8},
         {"a trapezoid",
@@ -354,7 +372,7 @@ TEST_P(BakeTest, GlDrawingTheBakeShowsTheModelsMapping) {
     std::vector<Quad> quads = mergeTriangles(c.triangles, looks);
     ASSERT_EQ(quads.size(), 1u) << "the triangles were meant to pair";
     Baked baked;
-    ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, 1024, &baked));
+    ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, BakeLimits(), &baked));
     EXPECT_EQ(baked.width, c.width);
     EXPECT_EQ(baked.height, c.height);
     int64_t rowSize = bmpRowSize(baked.width);
@@ -423,7 +441,8 @@ TEST(BakeAllTest, ATiledWallSharesOneImage) {
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     BakeSet set;
     Diagnostic problem;
-    ASSERT_TRUE(bakeAll(quads, model, 1024, folder, &set, nullptr, &problem)) << problem.text;
+    ASSERT_TRUE(bakeAll(quads, model, BakeLimits(), folder, &set, nullptr, &problem))
+        << problem.text;
     EXPECT_EQ(set.bakedFaces, 24);
     EXPECT_EQ(set.names.size(), 1u);
     EXPECT_EQ(filesIn(folder), 1);
@@ -480,6 +499,46 @@ TEST(GatherTest, LooksFollowTheirImagesAndOneFileIsHeldOnce) {
         EXPECT_EQ(house.model.looks[2].image, -1) << c.description;
         EXPECT_EQ(house.model.looks[3].image, (int)c.images - 1) << c.description;
         EXPECT_EQ(house.model.images.back().rgb[0], c.shade) << c.description;
+    }
+}
+
+// A box of quads from low to high, each side one quad facing out.
+std::vector<Quad> boxQuads(V3 low, V3 high) {
+    std::vector<Triangle> triangles;
+    V3 c[8];
+    for (int i = 0; i < 8; i++) {
+        c[i] = {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z};
+    }
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        triangles.push_back(triangle(c[f[0]], c[f[1]], c[f[2]]));
+        triangles.push_back(triangle(c[f[0]], c[f[2]], c[f[3]]));
+    }
+    return mergeTriangles(triangles, twoLooks());
+}
+
+// Without a camera or --start the walk starts in front of the model (its +z
+// side), looking back along -z at it, the eye 1.7 above its lowest point.
+TEST(DefaultStartTest, InFrontOfTheModelLookingAtIt) {
+    const struct {
+        const char* description;
+        V3 low, high;
+    } cases[] = {
+        {"a box about the origin", {-1, 0, -1}, {1, 2, 1}},
+        {"a box far down -z", {3, -1, -40}, {5, 1, -30}},
+        {"a wide, flat floor", {-20, 0, -20}, {20, 0.1, 20}},
+    };
+    for (const auto& c : cases) {
+        StartPose pose = defaultStart(boxQuads(c.low, c.high));
+        EXPECT_GT(pose.eye[2], c.high.z) << c.description << ": not in front";
+        EXPECT_FLOAT_EQ(pose.eye[0], (float)((c.low.x + c.high.x) / 2)) << c.description;
+        EXPECT_FLOAT_EQ(pose.eye[1], (float)(c.low.y + 1.7)) << c.description;
+        EXPECT_FLOAT_EQ(pose.yaw, 0.0f) << c.description << ": not looking along -z";
+        // The pitch looks down (positive) at the middle from above it.
+        double down = pose.eye[1] - (c.low.y + c.high.y) / 2;
+        double ahead = pose.eye[2] - (c.low.z + c.high.z) / 2;
+        EXPECT_NEAR(pose.pitch, std::atan2(down, ahead) * 180 / M_PI, 1e-3) << c.description;
     }
 }
 

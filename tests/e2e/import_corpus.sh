@@ -4,7 +4,8 @@
 # status 0 or 2 within a generous time and 4 GB, never by a signal; a
 # refusal leaves nothing behind; and the files refused are exactly those
 # listed below, each for the reason given, so that a new refusal, or a new
-# reason, fails.
+# reason, fails. An image or material file that cannot be had is a warning,
+# never a refusal.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 importer="$build/roomwalk-import"
@@ -67,6 +68,10 @@ while IFS=$'\t' read -r code file reason; do
 done <"$work/results"
 
 awk -F '\t' '$1 == 2 { print $2 "\t" $3 }' "$work/results" >"$work/refused"
+if grep -iE $'\t.*(image|material file)' "$work/refused" >"$work/for-images"; then
+    fail "refused for an image or a material file:"
+    cat "$work/for-images" >&2
+fi
 sed -n '/^# Refused:/,$p' "${BASH_SOURCE[0]}" | { grep -v -e '^#' -e '^$' || true; } | sort -t $'\t' -k 1 >"$work/expected"
 if ! diff "$work/expected" "$work/refused" >"$work/diff"; then
     fail "the refusals changed (< listed here, > now):"
@@ -77,7 +82,7 @@ total="$(wc -l <"$work/models")"
 refused="$(wc -l <"$work/refused")"
 echo "$total model files ($(($(wc -l <"$work/all") - total)) side files beside them):" \
     "$((total - refused)) imported, $refused refused" >&2
-cut -f 2 "$work/refused" | sed -E -e 's/^cannot open the image .*/cannot open an image/' -e 's/^([^:]*):.*/\1/' |
+cut -f 2 "$work/refused" | sed -E -e 's/^([^:]*):.*/\1/' |
     sort | uniq -c | sort -rn |
     sed 's/^/  refused: /' >&2
 finish import_corpus
@@ -86,43 +91,20 @@ exit 0
 # Refused: the file under /usr/share/assimp, a tab, the reason (SHARE being
 # that folder). Lines and points only, no faces, or damaged as Assimp itself
 # reports: nothing of these can be shown.
-models/3D/box.uc	cannot open the image SHARE/models/3D/texture1.pcx
-models/3D/box_a.3d	cannot open the image SHARE/models/3D/texture1.pcx
-models/3D/box_d.3d	cannot open the image SHARE/models/3D/texture1.pcx
-models/3DS/cube_with_diffuse_texture.3DS	cannot open the image SHARE/models/3DS/TEST.PNG
-models/3DS/cubes_with_alpha.3DS	cannot open the image SHARE/models/3DS/BERETTA_.JPG
-models/3DS/test1.3ds	cannot open the image SHARE/models/3DS/IMAGE1.JPG
 models/AC/SphereWithLight_UTF16LE.ac	cannot read the model: AC3D: No valid AC3D file, magic sequence not found
 models/AC/closedLine.ac	the model has no faces to walk
 models/AC/nosurfaces.ac	the model has no faces to walk
 models/AC/openLine.ac	the model has no faces to walk
-models/ASE/TestFormatDetection	cannot open the image SHARE/models/ASE/C:/Dokumente und Einstellungen/MaRius/Desktop/Neuer Ordner (2)/Image Refrences/Beretta_9000_Refrence_01.jpg
-models/ASE/TestUVTransform/UVTransform_Normal.ASE	cannot open the image SHARE/models/ASE/TestUVTransform/../../3DS/UVTransformTest/UVTransformTestImg.png
-models/ASE/TestUVTransform/UVTransform_ScaleUV1-2_OffsetUV0-0.9_Rotate-72_mirrorU.ase	cannot open the image SHARE/models/ASE/TestUVTransform/../../3DS/UVTransformTest/UVTransformTestImg.png
-models/ASE/TestUVTransform/UVTransform_ScaleUV2x.ASE	cannot open the image SHARE/models/ASE/TestUVTransform/../../3DS/UVTransformTest/UVTransformTestImg.png
-models/ASE/TestUVTransform/UVTransform_ScaleUV2x_Rotate45.ASE	cannot open the image SHARE/models/ASE/TestUVTransform/../../3DS/UVTransformTest/UVTransformTestImg.png
 models/ASE/ThreeCubesGreen_UTF16BE.ASE	the model has no faces to walk
 models/ASE/ThreeCubesGreen_UTF16LE.ASE	the model has no faces to walk
 models/BLEND/BlenderDefault_262.blend	cannot read the model: Failure resolving pointer 0x604971f1, no file block falls into this address range
-models/BLEND/NoisyTexturedCube_VoronoiGlob_248.blend	cannot open the image SHARE/models/BLEND/Procedural,num=0,type=Voronoi
-models/BLEND/TexturedCube_ImageGlob_248.blend	cannot open the image SHARE/models/BLEND/e:/dev/assimp/assimp6/test/models/3DS/UVTransformTest/UVTransformTestImg.png
-models/BLEND/TexturedPlane_ImageUv_248.blend	cannot open the image SHARE/models/BLEND/e:/dev/assimp/assimp6/test/models/3DS/UVTransformTest/UVTransformTestImg.png
-models/BLEND/plane_2_textures_2_texcoords_279.blend	cannot open the image //DROPLETS.tga
-models/BLEND/test_279.blend	cannot open the image //texture_0001.jpg
-models/BLEND/yxa_1.blend	cannot open the image //../corrosive_med.jpg
-models/COB/dwarf.cob	cannot open the image SHARE/models/COB/dwarf.jpg
 models/COB/dwarf_ascii.cob	cannot read the model: End of file or read limit was reached
 models/COB/molecule_ascii.cob	cannot read the model: Cannot parse string "" as a real number: does not start with digit or decimal point followed by digit.
 models/CSM/ThomasFechten.csm	the model has no faces to walk
 models/Collada/cameras.dae	the model has no faces to walk
 models/Collada/cube_UTF16LE.dae	cannot read the model: Unable to read file, malformed XML
-models/Collada/earthCylindrical.DAE	cannot open the image /../LWO/LWO2/MappingModes/EarthCylindric.jpg
 models/Collada/library_animation_clips.dae	cannot read the model: Cannot parse string "  0.0 0.0 0.0 1.0  " as a real number: does not start with digit or decimal point followed by digit.
 models/Collada/lights.dae	the model has no faces to walk
-models/Collada/regr01.dae	cannot open the image SHARE/models/Collada/default.png
-models/FBX/maxPbrMaterial_metalRough.fbx	cannot open the image SHARE/models/FBX/Textures/albedo.png
-models/FBX/maxPbrMaterial_specGloss.fbx	cannot open the image SHARE/models/FBX/Textures/albedo.png
-models/FBX/spider.fbx	cannot open the image SHARE/models/FBX/D:/projects/assimp_int/test/models/OBJ/drkwood2.jpg
 models/FBX/transparentTest.fbx	cannot read the model: FBX-Tokenize (offset 0x23) block offset is out of range
 models/IRR/EpisodeII_TheDwarfesStrikeBack.irr	cannot read the model: XML parse error while loading IRR file SHARE/models/IRR/EpisodeII_TheDwarfesStrikeBack.irr
 models/IRR/EpisodeI_ANewDwarf.irr	cannot read the model: XML parse error while loading IRR file SHARE/models/IRR/EpisodeI_ANewDwarf.irr
@@ -138,8 +120,6 @@ models/IRRMesh/cellar.irrmesh	cannot read the model: XML parse error while loadi
 models/IRRMesh/spider.irrmesh	cannot read the model: XML parse error while loading IRRMESH file SHARE/models/IRRMesh/spider.irrmesh
 models/IRRMesh/testFormatDetection.xml	cannot read the model: XML parse error while loading IRRMESH file SHARE/models/IRRMesh/testFormatDetection.xml
 models/JT/conrod.jt	cannot read the model: No suitable reader found for the file format of file "SHARE/models/JT/conrod.jt".
-models/LWO/LWO2/UglyVertexColors.lwo	cannot open the image SHARE/models/LWO/LWO2/C:/Users/Alex/Desktop/ConcreteBunker0058_1_L.jpg
-models/LWO/LWO2/box_2uv_1unused.lwo	cannot open the image SHARE/models/LWO/LWO2/any_texture
 models/LWO/LWOB/ConcavePolygon.lwo	cannot read the model: LWO: Unable to build a valid node graph
 models/LWO/LWOB/MappingModes/bluewithcylindrictexz.lwo	cannot read the model: LWO: Unable to build a valid node graph
 models/LWO/LWOB/formatDetection	cannot read the model: LWO: Unable to build a valid node graph
@@ -153,9 +133,6 @@ models/M3D/cube_usemtl.m3d	cannot read the model: No suitable reader found for t
 models/M3D/cube_with_vertexcolors.a3d	cannot read the model: No suitable reader found for the file format of file "SHARE/models/M3D/cube_with_vertexcolors.a3d".
 models/M3D/cube_with_vertexcolors.m3d	the model has no faces to walk
 models/M3D/suzanne.m3d	cannot read the model: No suitable reader found for the file format of file "SHARE/models/M3D/suzanne.m3d".
-models/MD2/faerie.md2	cannot open the image SHARE/models/MD2/$texture_dummy.bmp
-models/MD2/sydney.md2	cannot open the image SHARE/models/MD2/$texture_dummy.bmp
-models/MDC/spider.mdc	cannot open the image SHARE/models/MDC/Augentex
 models/MDL/MDL (HL1)/duplicate_sequence_groups/duplicate_sequence_groups01.mdl	cannot read the model: Impossible to properly load a model from an MDL sequence file.
 models/MDL/MDL (HL1)/duplicate_sequence_groups/duplicate_sequence_groups02.mdl	cannot read the model: Impossible to properly load a model from an MDL sequence file.
 models/MDL/MDL (HL1)/duplicate_sequence_groups/duplicate_sequence_groups03.mdl	cannot read the model: Impossible to properly load a model from an MDL sequence file.
@@ -176,10 +153,7 @@ models/MDL/MDL (HL1)/unnamed_sequence_groups/unnamed_sequence_groups06.mdl	canno
 models/MDL/MDL (HL1)/unnamed_sequence_groups/unnamed_sequence_groups07.mdl	cannot read the model: Impossible to properly load a model from an MDL sequence file.
 models/MDL/MDL (HL1)/unnamed_sequence_groups/unnamed_sequence_groups08.mdl	cannot read the model: Impossible to properly load a model from an MDL sequence file.
 models/MDL/MDL (HL1)/unnamed_sequence_groups/unnamed_sequence_groups09.mdl	cannot read the model: Impossible to properly load a model from an MDL sequence file.
-models/NFF/NFF/ManyEarthsNotJustOne.nff	cannot open the image SHARE/models/NFF/NFF/./../../LWO/LWo2/MappingModes/EarthSpherical.jpg
 models/NFF/NFF/cone.nff	cannot read the model: Cannot parse string "cantfindme.png" as a real number: does not start with digit or decimal point followed by digit.
-models/NFF/NFF/cylinder.nff	cannot open the image SHARE/models/NFF/NFF/./../../LWOFiles/LWo2/MappingModes/EarthCylindric.jpg
-models/NFF/NFF/spheres.nff	cannot open the image SHARE/models/NFF/NFF/./../../LWO/LWo2/MappingModes/EarthCylindric.jpg
 models/OBJ/box_UTF16BE.obj	the model has no faces to walk
 models/OBJ/number_formats.obj	the model has no faces to walk
 models/OBJ/point_cloud.obj	cannot read the model: Validation failed: Mesh  contains no faces
@@ -196,9 +170,6 @@ models/PLY/points.ply	cannot read the model: Validation failed: Mesh  contains n
 models/PLY/pond.0.ply	cannot read the model: Validation failed: Mesh  contains no faces
 models/RAW/WithColor.raw	cannot read the model: Validation failed: A node of the scene-graph is nullptr
 models/RAW/WithTexture.raw	cannot read the model: Validation failed: A node of the scene-graph is nullptr
-models/SIB/heffalump.sib	cannot open the image SHARE/models/SIB/This Way Up.pn
-models/SMD/WusonSMD.smd	cannot open the image SHARE/models/SMD/default.bmp
-models/SMD/triangle.smd	cannot open the image SHARE/models/SMD/none.quak
 models/STL/triangle_with_empty_solid.stl	cannot read the model: Validation failed: The mesh emptySolid contains no vertices
 models/SourceFiles/CameraRollAnim.max	cannot read the model: No suitable reader found for the file format of file "SHARE/models/SourceFiles/CameraRollAnim.max".
 models/SourceFiles/CameraRollAnimWithChildObject.max	cannot read the model: No suitable reader found for the file format of file "SHARE/models/SourceFiles/CameraRollAnimWithChildObject.max".
@@ -209,7 +180,6 @@ models/TER/RealisticTerrain_Large.ter	cannot read the model: End of file or read
 models/WRL/MotionCaptureROM.WRL	cannot read the model: No suitable reader found for the file format of file "SHARE/models/WRL/MotionCaptureROM.WRL".
 models/WRL/Wuson.wrl	cannot read the model: BLEND: BLENDER magic bytes are missing, couldn't find GZIP header either
 models/X/OV_GetNextToken	cannot read the model: Opening brace expected.
-models/X3D/HelloX3dTrademark.x3d	cannot open the image SHARE/models/X3D/earth-topo.png""earth-topo.gif
 models/glTF/BoxTextured-glTF-Binary/BoxTextured.glb	cannot read the model: No suitable reader found for the file format of file "SHARE/models/glTF/BoxTextured-glTF-Binary/BoxTextured.glb".
 models/glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb	the model has no faces to walk
 models/glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf	cannot read the model: Mesh "Mesh" has no faces

@@ -50,26 +50,27 @@ grep -q 'note: 1 lights left out' "$work/duck.import.err" || fail "duck: no note
 grep -qx -- '-1 -1 -6 0 0' "$work/houses/camera/map_info/house.txt" ||
     fail "camera: the start line is not the file's camera"
 
-# Files Assimp reads only in part: what it read is imported, with its words
-# as a warning each; --strict refuses them.
+# Files Assimp reads only in part, or whose material file is missing: what
+# it read is imported, with its words as a warning each; --strict refuses
+# them.
 while IFS='|' read -r model words; do
     out="$work/in-part"
     rm -rf "$out"
     code=0
     "$importer" "$models/$model" "$out" >"$work/in-part.out" 2>"$work/in-part.err" || code=$?
     [ "$code" -eq 0 ] || fail "$model: exit status $code [$(cat "$work/in-part.err")]"
-    grep -qF "roomwalk-import: $models/$model: warning: Assimp read it only in part: $words" \
+    grep -qF "roomwalk-import: $models/$model: warning: $words" \
         "$work/in-part.err" || fail "$model: no warning [$(cat "$work/in-part.err")]"
     rm -rf "$out"
     code=0
     "$importer" --strict "$models/$model" "$out" >/dev/null 2>"$work/in-part.err" || code=$?
     [ "$code" -eq 2 ] && [ ! -e "$out" ] || fail "$model: --strict gave $code [$(cat "$work/in-part.err")]"
 done <<'EOF'
-glTF2/IndexOutOfRange/IndexOutOfRange.gltf|Some faces had out-of-range indices. Those faces were dropped.
-glTF2/IncorrectVertexArrays/Cube.gltf|The number of vertices was not compatible with the TRIANGLES mode. Some vertices were dropped.
-glTF/IncorrectVertexArrays/Cube_v1.gltf|The number of vertices was not compatible with the TRIANGLES mode. Some vertices were dropped.
-invalid/malformed2.obj|Obj: Ignoring empty face
-OBJ/cube_mtllib_after_g.obj|OBJ: Unable to locate material file cube_mtllib_after_g.mat
+glTF2/IndexOutOfRange/IndexOutOfRange.gltf|Assimp read it only in part: Some faces had out-of-range indices. Those faces were dropped.
+glTF2/IncorrectVertexArrays/Cube.gltf|Assimp read it only in part: The number of vertices was not compatible with the TRIANGLES mode. Some vertices were dropped.
+glTF/IncorrectVertexArrays/Cube_v1.gltf|Assimp read it only in part: The number of vertices was not compatible with the TRIANGLES mode. Some vertices were dropped.
+invalid/malformed2.obj|Assimp read it only in part: Obj: Ignoring empty face
+OBJ/cube_mtllib_after_g.obj|OBJ: Unable to locate material file cube_mtllib_after_g.mat; its faces take the default material
 EOF
 
 # Every file made to be broken beyond that: Assimp's invalid folder and
@@ -112,7 +113,7 @@ if command -v script >/dev/null; then
         } }' >"$work/wall.obj"
     printf 'newmtl tiles\nKd 1 1 1\nmap_Kd tile.png\n' >"$work/wall.mtl"
     convert -size 64x64 gradient:red-blue "$work/tile.png"
-    script -qfec "'$importer' '$work/wall.obj' '$work/houses/wall'" /dev/null >"$work/pty.txt" </dev/null ||
+    script -qfec "'$importer' --max-surfaces 0 '$work/wall.obj' '$work/houses/wall'" /dev/null >"$work/pty.txt" </dev/null ||
         fail "import on a terminal failed [$(cat "$work/pty.txt")]"
     if grep -aq '\] *[0-9]*%' "$work/pty.txt"; then
         grep -aq $'\r \{40,\}\r[^\r]*wall.obj: 199712 triangles read' "$work/pty.txt" ||

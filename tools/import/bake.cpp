@@ -106,16 +106,18 @@ std::string stemOf(const std::string& name) {
     return stem;
 }
 
-// A bake depends on nothing but these: a face that repeats another's image,
-// wrap modes and coordinates (moved near the origin, as the bake moves
-// them) shares its bake without making it again. That is every tile of a
-// regularly tiled wall.
-std::string bakeInputs(const Quad& quad, const Look& look) {
+// A bake depends on nothing but these: faces with the same image, wrap
+// modes, coordinates (moved near the origin, as the bake moves them) and
+// bake size share one bake without making it again. That is every tile of
+// a regularly tiled wall.
+std::string bakeInputs(const Quad& quad, const Look& look, int width, int height) {
     Quad moved = nearOrigin(quad, look.wrapU, look.wrapV);
     std::string inputs((const char*)&look.image, sizeof look.image);
     inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
     inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
     inputs.append((const char*)moved.uv, sizeof moved.uv);
+    inputs.append((const char*)&width, sizeof width);
+    inputs.append((const char*)&height, sizeof height);
     inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;
     return inputs;
 }
@@ -181,18 +183,10 @@ void sampleQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, do
     rgb[2] = texel[2];
 }
 
-bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, int maxSide,
-              Baked* baked) {
+bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV,
+              const BakeLimits& limits, Baked* baked) {
     Quad quad = nearOrigin(original, wrapU, wrapV);
-    // Sized by the source texels along the quad's sides: s runs along the
-    // edges 0-3 and 1-2, t along 1-0 and 2-3.
-    auto texels = [&](int from, int to) {
-        double du = ((double)quad.uv[to][0] - quad.uv[from][0]) * image.width;
-        double dv = ((double)quad.uv[to][1] - quad.uv[from][1]) * image.height;
-        return std::sqrt(du * du + dv * dv);
-    };
-    baked->width = bakeSide(std::fmax(texels(0, 3), texels(1, 2)), maxSide);
-    baked->height = bakeSide(std::fmax(texels(1, 0), texels(2, 3)), maxSide);
+    bakeSize(quad, image, wrapU, wrapV, limits, &baked->width, &baked->height);
     int64_t rowSize = bmpRowSize(baked->width);
     baked->rows.reset((uint8_t*)calloc((size_t)(rowSize * baked->height), 1));
     if (!baked->rows) {
@@ -209,44 +203,138 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV, 
     return true;
 }
 
-bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
-             const std::string& folder, BakeSet* set, bool (*progress)(double fraction),
-             Diagnostic* problem) {
-    std::unordered_map<Hash128, int, HashOfHash> known;
-    std::unordered_map<std::string, int> sameInputs;
-    set->quadImage.assign(quads.size(), -1);
+namespace {
+
+// The quads in groups of one bake each, with the area each group covers.
+std::vector<int> groupQuads(const std::vector<Quad>& quads, const Model& model,
+                            const BakeLimits& limits, std::vector<BakeGroup>* groups,
+                            std::vector<size_t>* firstQuad) {
+    std::unordered_map<std::string, int> groupOf;
+    std::vector<int> quadGroup(quads.size(), -1);
     for (size_t q = 0; q < quads.size(); q++) {
-        if (progress && q % 256 == 0 && !progress((double)q / quads.size())) {
-            return false;
-        }
         const Look& look = model.looks[quads[q].look];
         if (look.image < 0) {
             continue;
         }
-        set->bakedFaces++;
-        std::string inputs = bakeInputs(quads[q], look);
-        auto same = sameInputs.find(inputs);
-        if (same != sameInputs.end()) {
-            set->quadImage[q] = same->second;
-            continue;
+        BakeGroup group = {0, 0, 0.0};
+        bakeSize(quads[q], model.images[look.image], look.wrapU, look.wrapV, limits, &group.width,
+                 &group.height);
+        auto found =
+            groupOf.emplace(bakeInputs(quads[q], look, group.width, group.height), groups->size());
+        if (found.second) {
+            groups->push_back(group);
+            firstQuad->push_back(q);
         }
-        Baked baked;
-        if (!bakeQuad(quads[q], model.images[look.image], look.wrapU, look.wrapV, maxSide,
-                      &baked)) {
-            *problem =
-                errorIn("", "no memory for a %d x %d baked image", baked.width, baked.height);
+        quadGroup[q] = found.first->second;
+        (*groups)[quadGroup[q]].area += quadArea(quads[q]);
+    }
+    return quadGroup;
+}
+
+enum class Made { Not, Image, Small, Budget };
+
+struct GroupBake {
+    Made made = Made::Not;
+    int index = -1; // into the set's names or flat colours
+};
+
+int addFlat(BakeSet* set, const float mean[3]) {
+    FlatColour flat;
+    for (int k = 0; k < 3; k++) {
+        flat.rgb[k] = 0.8f * mean[k]; // lit as the image was: see budget.cpp
+    }
+    set->flatColours.push_back(flat);
+    return (int)set->flatColours.size() - 1;
+}
+
+// What the house's bakes have seen so far.
+struct BakeState {
+    const BakeLimits& limits;
+    const std::string& folder;
+    std::unordered_map<Hash128, int, HashOfHash> known;
+    BakeSet* set;
+};
+
+// The group's image, a new one written at once, unless it looks like one
+// colour; false with the reason.
+bool bakeGroup(const Quad& quad, const Look& look, const Image& image, const float mean[3],
+               BakeState* state, GroupBake* made, Diagnostic* problem) {
+    Baked baked;
+    if (!bakeQuad(quad, image, look.wrapU, look.wrapV, state->limits, &baked)) {
+        *problem = errorIn("", "no memory for a %d x %d baked image", baked.width, baked.height);
+        return false;
+    }
+    if (nearlyUniform(baked, mean)) {
+        *made = {Made::Small, addFlat(state->set, mean)};
+        return true;
+    }
+    Hash128 hash = hashBaked(baked);
+    auto found = state->known.find(hash);
+    if (found == state->known.end()) {
+        if (!writeBake(baked, image, state->folder, state->set, problem)) {
             return false;
         }
-        Hash128 hash = hashBaked(baked);
-        auto found = known.find(hash);
-        if (found == known.end()) {
-            if (!writeBake(baked, model.images[look.image], folder, set, problem)) {
-                return false;
-            }
-            found = known.emplace(hash, (int)set->names.size() - 1).first;
-        }
-        set->quadImage[q] = found->second;
-        sameInputs[inputs] = found->second;
+        state->set->texels += (int64_t)baked.width * baked.height;
+        found = state->known.emplace(hash, (int)state->set->names.size() - 1).first;
     }
+    *made = {Made::Image, found->second};
+    return true;
+}
+
+// The group's bake, or its flat colour when it keeps no image.
+bool makeGroup(const Quad& quad, const Look& look, const Image& image, bool kept, BakeState* state,
+               GroupBake* made, Diagnostic* problem) {
+    float mean[3];
+    meanColour(nearOrigin(quad, look.wrapU, look.wrapV), image, look.wrapU, look.wrapV, mean);
+    int width = 0, height = 0;
+    if (kept) {
+        bakeSize(quad, image, look.wrapU, look.wrapV, state->limits, &width, &height);
+    }
+    if (!kept || fewTexelsIn(width, height)) {
+        *made = {kept ? Made::Small : Made::Budget, addFlat(state->set, mean)};
+        return true;
+    }
+    return bakeGroup(quad, look, image, mean, state, made, problem);
+}
+
+void countQuad(const GroupBake& made, size_t q, BakeSet* set) {
+    if (made.made == Made::Image) {
+        set->quadImage[q] = made.index;
+        set->bakedFaces++;
+    } else {
+        set->quadFlat[q] = made.index;
+        (made.made == Made::Small ? set->flatSmall : set->flatBudget)++;
+    }
+}
+
+} // namespace
+
+bool bakeAll(const std::vector<Quad>& quads, const Model& model, const BakeLimits& limits,
+             const std::string& folder, BakeSet* set, bool (*progress)(double fraction),
+             Diagnostic* problem) {
+    std::vector<BakeGroup> groups;
+    std::vector<size_t> firstQuad;
+    std::vector<int> quadGroup = groupQuads(quads, model, limits, &groups, &firstQuad);
+    std::vector<char> kept = fitBudget(groups, limits);
+    std::vector<GroupBake> made(groups.size());
+    BakeState state = {limits, folder, {}, set};
+    set->quadImage.assign(quads.size(), -1);
+    set->quadFlat.assign(quads.size(), -1);
+    for (size_t q = 0; q < quads.size(); q++) {
+        if (progress && q % 256 == 0 && !progress((double)q / quads.size())) {
+            return false;
+        }
+        int g = quadGroup[q];
+        if (g < 0) {
+            continue;
+        }
+        const Look& look = model.looks[quads[q].look];
+        if (firstQuad[g] == q && !makeGroup(quads[q], look, model.images[look.image], kept[g],
+                                            &state, &made[g], problem)) {
+            return false;
+        }
+        countQuad(made[g], q, set);
+    }
+    set->sharedFaces = set->bakedFaces - (int64_t)set->names.size();
     return true;
 }

@@ -16,6 +16,17 @@ struct Baked {
     Pixels rows;
 };
 
+// What baking may take. The density is what roomwalk shows of a surface at
+// arm's length (see budget.cpp); the budgets are the whole house's.
+double armsLengthDensity();
+struct BakeLimits {
+    int maxSide = 1024;
+    double texelsPerUnit = armsLengthDensity();
+    int64_t maxImages = 256;
+    int64_t maxTexels = 16000000;
+};
+BakeLimits bakeLimits(const ImportOptions& options);
+
 // The side of a bake covering `texels` source texels: the next power of two,
 // at least 1 and at most maxSide.
 int bakeSide(double texels, int maxSide);
@@ -23,20 +34,52 @@ int bakeSide(double texels, int maxSide);
 // under GL's split of the quad, sampled from the source with its wrap modes.
 void sampleQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, double s, double t,
                 uint8_t rgb[3]);
+// The sides of the quad's bake: the source texels along its sides, but no
+// more than one period of a repeating or mirrored image holds, nor more
+// than the density over its length, each side the next power of two up to
+// the largest.
+void bakeSize(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV,
+              const BakeLimits& limits, int* width, int* height);
 // The image that, stretched once over the quad, shows what its texture
 // coordinates show; false when its buffer cannot be had.
-bool bakeQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, int maxSide,
-              Baked* baked);
+bool bakeQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV,
+              const BakeLimits& limits, Baked* baked);
+// The mean colour, 0 to 1, of what the quad shows of the image.
+void meanColour(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, float rgb[3]);
+// Whether every texel of the bake lies within a few steps of the mean
+// (rgb, 0 to 1): drawn as its colour, it looks the same.
+bool nearlyUniform(const Baked& baked, const float rgb[3]);
+// Per group of quads sharing one bake (its side lengths and the quads' area
+// in all): whether it keeps its image within the house's budgets, the
+// smallest areas giving theirs up first.
+bool fewTexelsIn(int width, int height);
+double quadArea(const Quad& quad);
+struct BakeGroup {
+    int width, height;
+    double area;
+};
+std::vector<char> fitBudget(const std::vector<BakeGroup>& groups, const BakeLimits& limits);
 
+// A textured quad that lost its image shows its mean colour instead, lit as
+// the image was: COLOR = 0.8 x the mean texel (see budget.cpp).
+struct FlatColour {
+    float rgb[3];
+};
 // Every textured quad's bake, identical ones shared. Each new image is
 // written into the folder as soon as it is made, so only one is held.
 struct BakeSet {
     std::vector<int> quadImage;     // per quad: index into names, -1 for a coloured one
     std::vector<std::string> names; // per image: its file name in the folder
     int64_t bakedFaces = 0;
+    std::vector<int> quadFlat; // per quad: index into flatColours, or -1
+    std::vector<FlatColour> flatColours;
+    int64_t sharedFaces = 0; // textured quads showing an image made for another
+    int64_t flatSmall = 0;   // flattened: a few texels or nearly one colour
+    int64_t flatBudget = 0;  // flattened: over the house's budget
+    int64_t texels = 0;      // in all written images
 };
 // False with the reason on a failure, or with no reason when progress,
 // called now and then, returns false.
-bool bakeAll(const std::vector<Quad>& quads, const Model& model, int maxSide,
+bool bakeAll(const std::vector<Quad>& quads, const Model& model, const BakeLimits& limits,
              const std::string& folder, BakeSet* set, bool (*progress)(double fraction),
              Diagnostic* problem);

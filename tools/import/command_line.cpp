@@ -7,28 +7,28 @@
 const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads models (glTF .gltf/.glb, OBJ with its .mtl and images, Collada, FBX,\n"
-    "3DS, PLY, STL and whatever else Assimp reads) and writes one Roomwalk house\n"
-    "of them all, in their shared coordinates, to OUTDIR: map_info/house.txt\n"
-    "and its BMP textures. Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF, OBJ with its .mtl and images, Collada, FBX, 3DS, PLY,\n"
+    "STL, whatever Assimp reads) into one Roomwalk house in OUTDIR, in their\n"
+    "shared coordinates. Walk it: cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
     "  --up y|z         the models' up axis (default y)\n"
     "  --start \"X Y Z PITCH YAW\"\n"
-    "                   start the walk with the eye at X Y Z (model units),\n"
-    "                   looking PITCH degrees down and YAW degrees right of -z;\n"
-    "                   without it: the first model's camera, or in front of\n"
-    "                   the models, eye 1.7 above their lowest point\n"
+    "                   eye at X Y Z (model units), looking PITCH degrees down,\n"
+    "                   YAW right of -z (default: the first model's camera, or\n"
+    "                   in front of the models, eye 1.7 above their lowest point)\n"
     "  --force          replace OUTDIR when it exists\n"
-    "  --strict         refuse a model that Assimp reads only in part\n"
+    "  --strict         refuse a model read in part or missing images or .mtl\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
+    "  --max-images N   baked images in the house (default 256)\n"
+    "  --max-texels N   millions of texels in them all (default 16)\n"
+    "  --max-surfaces N surfaces in the house, 0 for no limit (default 20000)\n"
     "  --help, --version  print this text, or the version\n"
     "\n"
-    "Each textured face gets an image of what its texture coordinates show;\n"
-    "identical images are shared. Lights, transparency, animation, lines and\n"
-    "points are left out, with a note each; what Assimp reads only in part is\n"
-    "imported with a warning. Exit status 0 when the house was written, 2 on\n"
-    "an error in any model, which leaves nothing behind.\n";
+    "Textured faces get an image of what they show, or their mean colour when\n"
+    "small, of one colour or over the budgets. Lights, transparency, animation,\n"
+    "lines and points are left out with a note. Exit status 0 when the house is\n"
+    "written, 2 on an error in any model, which leaves nothing behind.\n";
 
 namespace {
 
@@ -48,11 +48,50 @@ bool parseNumbers(const char* text, double* values, int count) {
     return *at == '\0';
 }
 
+// An option's whole number from low to high, or false with a message.
+bool wholeNumber(const char* option, const char* text, double low, double high, double* value,
+                 Diagnostic* problem) {
+    if (!parseNumbers(text, value, 1) || *value < low || *value > high ||
+        *value != std::floor(*value)) {
+        *problem = errorIn("", "%s takes a whole number from %.0f to %.0f, not %s", option, low,
+                           high, text);
+        return false;
+    }
+    return true;
+}
+
+// The --max- options, the house's budgets; false with what is wrong.
+bool budgetOption(const char* option, const char* text, ImportOptions* options,
+                  Diagnostic* problem) {
+    double value;
+    if (strcmp(option, "--max-texels") == 0) {
+        if (!parseNumbers(text, &value, 1) || value < 0 || value > 1e6) {
+            *problem = errorIn("", "--max-texels takes millions from 0 to 1000000, not %s", text);
+            return false;
+        }
+        options->maxTexels = (int64_t)(value * 1e6);
+        return true;
+    }
+    bool side = strcmp(option, "--max-side") == 0;
+    if (!wholeNumber(option, text, side ? 1 : 0, side ? 8192 : 1e9, &value, problem)) {
+        return false;
+    }
+    if (side) {
+        options->maxBakeSide = (int)value;
+    } else if (strcmp(option, "--max-images") == 0) {
+        options->maxImages = (int64_t)value;
+    } else {
+        options->maxSurfaces = (int64_t)value;
+    }
+    return true;
+}
+
 // An option that takes a value; false with what is wrong with the value.
 bool parseValue(const char* option, const char* value, ImportOptions* options,
                 Diagnostic* problem) {
-    double side;
-    if (strcmp(option, "--scale") == 0) {
+    if (strncmp(option, "--max-", 6) == 0) {
+        return budgetOption(option, value, options, problem);
+    } else if (strcmp(option, "--scale") == 0) {
         if (parseNumbers(value, &options->scale, 1) && options->scale > 0.0) {
             return true;
         }
@@ -63,25 +102,19 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
             return true;
         }
         *problem = errorIn("", "--up takes y or z, not %s", value);
-    } else if (strcmp(option, "--start") == 0) {
+    } else {
         options->hasStart = parseNumbers(value, options->start, 5);
         if (options->hasStart) {
             return true;
         }
         *problem = errorIn("", "--start needs five numbers \"X Y Z PITCH YAW\", not %s", value);
-    } else {
-        if (parseNumbers(value, &side, 1) && side >= 1 && side <= 8192 &&
-            side == std::floor(side)) {
-            options->maxBakeSide = (int)side;
-            return true;
-        }
-        *problem = errorIn("", "--max-side takes a whole number from 1 to 8192, not %s", value);
     }
     return false;
 }
 
 bool takesValue(const char* option) {
-    for (const char* known : {"--scale", "--up", "--start", "--max-side"}) {
+    for (const char* known : {"--scale", "--up", "--start", "--max-side", "--max-images",
+                              "--max-texels", "--max-surfaces"}) {
         if (strcmp(option, known) == 0) {
             return true;
         }

@@ -3,17 +3,22 @@
 #include "house.h"
 #include "map_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
-// The quad as the map's surface record: its bake, or its look's material.
-Surface surfaceOf(const Quad& quad, const Look& look, int image) {
+// The quad as the map's surface record: its bake, the mean colour of the
+// bake it gave up, or its look's material.
+Surface surfaceOf(const Quad& quad, const Look& look, int image, const FlatColour* flat) {
     Surface surface = {};
     memcpy(surface.vertices, quad.corners, sizeof surface.vertices);
     surface.textureIndex = image;
-    if (image < 0) {
+    if (image < 0 && flat) {
+        memcpy(surface.color, flat->rgb, sizeof flat->rgb);
+    } else if (image < 0) {
         memcpy(surface.color, look.color, sizeof look.color);
         memcpy(surface.specular, look.specular, sizeof look.specular);
         memcpy(surface.emission, look.emission, sizeof look.emission);
@@ -39,6 +44,18 @@ void writeHead(MapWriter* writer, const char* modelPath, const StartPose& start,
     writeTextures(writer, names);
 }
 
+// The programs bind each surface's texture as they draw it, and Mesa pays
+// for every change of texture: surfaces showing one image are written one
+// after another, the coloured ones first, each group in the model's order.
+std::vector<size_t> drawingOrder(const BakeSet& set, size_t count) {
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    auto image = [&](size_t q) { return q < set.quadImage.size() ? set.quadImage[q] : -1; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return image(a) < image(b); });
+    return order;
+}
+
 } // namespace
 
 bool writeHouseMap(const char* path, const char* modelPath, const StartPose& start,
@@ -51,9 +68,11 @@ bool writeHouseMap(const char* path, const char* modelPath, const StartPose& sta
     }
     writeHead(&writer, modelPath, start, set);
     writeSurfaceCount(&writer, (int)quads.size());
-    for (size_t q = 0; q < quads.size(); q++) {
+    for (size_t q : drawingOrder(set, quads.size())) {
         int image = q < set.quadImage.size() ? set.quadImage[q] : -1;
-        writeSurface(&writer, surfaceOf(quads[q], looks[quads[q].look], image));
+        int flat = q < set.quadFlat.size() ? set.quadFlat[q] : -1;
+        writeSurface(&writer, surfaceOf(quads[q], looks[quads[q].look], image,
+                                        flat >= 0 ? &set.flatColours[flat] : nullptr));
     }
     int error = endMap(&writer);
     if (error) {

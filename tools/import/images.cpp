@@ -1,7 +1,6 @@
 // Finding and decoding the images a model's materials name: inside the
 // model (compressed, as glTF keeps them, or as raw texels), or in files
 // beside it. stb_image decodes them.
-#include "files.h"
 #include "scene_reader.h"
 
 #include <climits>
@@ -21,42 +20,20 @@ FILE* openImage(const std::string& path) {
     return fopen(path.c_str(), "rb");
 }
 
-// Modellers on other systems write backslashes, and often a full path from
-// the machine the model was made on: the name beside the model is tried as
-// well. The file found, or the one tried first, goes to *file.
-FILE* findImage(const char* modelPath, const char* name, std::string* file) {
-    std::string relative = name;
-    for (char& c : relative) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    std::string folder = folderOf(modelPath);
-    *file = relative[0] == '/' ? relative : inFolder(folder, relative);
-    FILE* found = openImage(*file);
-    size_t slash = relative.rfind('/');
-    if (!found && slash != std::string::npos) {
-        std::string beside = inFolder(folder, relative.substr(slash + 1));
-        found = openImage(beside);
-        if (found) {
-            *file = beside;
-        }
-    }
-    return found;
-}
-
 bool decodeFile(const char* modelPath, const char* name, Image* image, Diagnostic* problem) {
-    std::string file;
-    FILE* found = findImage(modelPath, name, &file);
+    std::string where;
+    std::string file = findImage(modelPath, name, &where);
+    FILE* found = file.empty() ? nullptr : openImage(file);
     if (!found) {
-        *problem = errorIn(modelPath, "cannot open the image %s", file.c_str());
+        *problem = errorIn(modelPath, "cannot find the image %s (%s)", name,
+                           where.empty() ? ("cannot open " + file).c_str() : where.c_str());
         return false;
     }
     int channels = 0;
     uint8_t* pixels = stbi_load_from_file(found, &image->width, &image->height, &channels, 3);
     fclose(found);
     if (!pixels) {
-        *problem = errorIn(modelPath, "the image %s cannot be decoded: %s", file.c_str(),
+        *problem = errorIn(modelPath, "the image %s (%s) cannot be decoded: %s", name, file.c_str(),
                            stbi_failure_reason());
         return false;
     }
@@ -136,12 +113,16 @@ int imageFor(SceneReader* reader, const std::string& name) {
         return found->second;
     }
     Image image;
-    if (!loadImage(reader, name, &image)) {
-        return -1;
+    int index = -1;
+    if (loadImage(reader, name, &image)) {
+        image.name = name;
+        index = (int)reader->model->images.size();
+        reader->model->images.push_back(std::move(image));
+    } else if (!reader->strict) {
+        reader->model->missing.push_back(reader->problem.text +
+                                         "; its faces show their material's colour");
+        reader->problem = Diagnostic();
     }
-    image.name = name;
-    int index = (int)reader->model->images.size();
-    reader->model->images.push_back(std::move(image));
     reader->imageIndex[name] = index;
     return index;
 }

@@ -129,7 +129,7 @@ int materialLookIndex(SceneReader* reader, unsigned material) {
         Look materialLook = info.look;
         if (!info.imageName.empty()) {
             materialLook.image = imageFor(reader, info.imageName);
-            if (materialLook.image < 0) {
+            if (materialLook.image < 0 && reader->strict) {
                 return -1;
             }
         }

@@ -19,3 +19,14 @@ struct Quad {
 // quad each.
 std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
                                  const std::vector<Look>& looks);
+
+// What the surface budget did to a model, for the summary.
+struct SimplifyCounts {
+    int64_t trianglesBefore = 0, surfacesBefore = 0;
+    bool simplified = false;
+};
+// The model's quads, at most maxSurfaces of them (0: no limit) when the
+// simplifier can get there: a model over the budget is simplified where it
+// is densest, keeping the borders of its pieces, its texture seams and its
+// looks, and merged again. A model within it is merged as it is.
+std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);

@@ -53,8 +53,13 @@ struct ImportOptions {
     bool hasStart = false;
     double start[5] = {0, 0, 0, 0, 0}; // --start: eye in model units, pitch, yaw
     bool force = false;
-    bool strict = false; // refuse a model Assimp reads only in part
+    // Refuse a model Assimp reads only in part, or whose images or material
+    // file cannot be had.
+    bool strict = false;
     int maxBakeSide = 1024;
+    int64_t maxImages = 256;      // baked images in the whole house
+    int64_t maxTexels = 16000000; // texels of all baked images together
+    int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
 };
 
 // What the map cannot hold, and the faces left out, for the summary.
@@ -65,6 +70,7 @@ struct ImportCounts {
     int64_t backCopies = 0; // added for double-sided materials
     int64_t lines = 0, points = 0;
     int lights = 0, animations = 0, transparent = 0;
+    int64_t lostImage = 0; // faces shown in their material's colour: the image was missing
 };
 
 struct Model {
@@ -75,6 +81,9 @@ struct Model {
     StartPose camera = {};
     ImportCounts counts;
     std::vector<std::string> partial; // Assimp's words on what it read only in part
+    // An image or material file that could not be had, and what its faces
+    // show instead: a warning each, or a refusal with --strict.
+    std::vector<std::string> missing;
 };
 
 // Reads the model through Assimp and decodes its images; false with what
@@ -88,10 +97,15 @@ bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHi
 // cancels the read.
 void setReadProgress(bool (*report)(double fraction));
 
-// Reads an image from a file beside the model, or from bytes held in the
-// model when size > 0; false with the reason.
+// Reads an image from a file the model names (see findImage), or from bytes
+// held in the model when size > 0; false with the reason.
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
                  Image* image, Diagnostic* problem);
+// The file of an image the model names: as written, from the model's folder,
+// without a drive letter and leading folders, then by its file name in any
+// letter case in the model's folder and the folders below it. Empty when
+// none is found, with where it was looked for in where.
+std::string findImage(const char* modelPath, const std::string& name, std::string* where);
 
 // Adds one triangle made of map-unit corners, dropping (and counting) one
 // with a corner that is not a finite float or with no area; a double-sided

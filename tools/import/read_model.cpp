@@ -18,37 +18,56 @@ namespace {
 // could make, the materials it found. That is still worth walking, so each
 // becomes a warning in Assimp's own words; --strict refuses the file.
 const char* const partialSigns[] = {
-    "dropped",                        // glTF: indices out of range, vertex counts cut short
-    "Ignoring empty face",            // OBJ: an "f" line without corners
+    "dropped",             // glTF: indices out of range, vertex counts cut short
+    "Ignoring empty face", // OBJ: an "f" line without corners
+};
+// Missing parts a viewer shows the model without, with a warning, as it
+// does for a missing image; --strict refuses the model for them.
+const char* const missingSigns[] = {
     "Unable to locate material file", // OBJ: the .mtl named by mtllib is not there
 };
 
 // Enough to say what went wrong; a file can repeat its damage without end.
 const size_t maxPartialMessages = 10;
 
+// The reader's words after Assimp's prefix ("Error, T0: "), without the
+// line end.
+std::string readerWords(const char* message) {
+    const char* start = strstr(message, "T0: ");
+    std::string text = start ? start + 4 : message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Adds the message's words to *found when it bears one of the signs.
+template <size_t count>
+void keepIfSigned(const char* message, const char* const (&signs)[count],
+                  std::vector<std::string>* found) {
+    if (!found || found->size() >= maxPartialMessages) {
+        return;
+    }
+    for (const char* sign : signs) {
+        if (strstr(message, sign)) {
+            std::string text = readerWords(message);
+            if (std::find(found->begin(), found->end(), text) == found->end()) {
+                found->push_back(text);
+            }
+            return;
+        }
+    }
+}
+
 // One stream for the process: Assimp's logger is global and owns its streams.
 class PartialStream : public Assimp::LogStream {
   public:
     void write(const char* message) override {
-        if (!found || found->size() >= maxPartialMessages) {
-            return;
-        }
-        for (const char* sign : partialSigns) {
-            if (strstr(message, sign)) {
-                // Assimp prefixes "Error, T0: "; the reader's words follow.
-                const char* start = strstr(message, "T0: ");
-                std::string text = start ? start + 4 : message;
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-                    text.pop_back();
-                }
-                if (std::find(found->begin(), found->end(), text) == found->end()) {
-                    found->push_back(text);
-                }
-                return;
-            }
-        }
+        keepIfSigned(message, partialSigns, found);
+        keepIfSigned(message, missingSigns, missing);
     }
     std::vector<std::string>* found = nullptr;
+    std::vector<std::string>* missing = nullptr;
 };
 
 PartialStream* partialStream() {
@@ -101,11 +120,14 @@ void flagPrimitiveTypes(const aiScene* scene) {
 
 // The file at path, or the bytes when there are some (the fuzz target's
 // way in, with the format named by formatHint, an extension). What
-// Assimp's log says of a read in part goes to *partial.
+// Assimp's log says of a read in part goes to *partial, of a file it could
+// not find to *missing.
 const aiScene* importScene(Assimp::Importer* importer, const char* path, const uint8_t* bytes,
-                           size_t size, const char* formatHint, std::vector<std::string>* partial) {
+                           size_t size, const char* formatHint, std::vector<std::string>* partial,
+                           std::vector<std::string>* missing) {
     PartialStream* stream = partialStream();
     stream->found = partial;
+    stream->missing = missing;
     importer->SetProgressHandler(new ReadProgress(readProgress));
     const aiScene* scene = bytes ? importer->ReadFileFromMemory(bytes, size, 0, formatHint)
                                  : importer->ReadFile(path, 0);
@@ -119,6 +141,7 @@ const aiScene* importScene(Assimp::Importer* importer, const char* path, const u
         scene = importer->ApplyPostProcessing(aiProcess_Triangulate | aiProcess_SortByPType);
     }
     stream->found = nullptr;
+    stream->missing = nullptr;
     return scene;
 }
 
@@ -128,13 +151,18 @@ bool noFaces(const char* path, Diagnostic* problem) {
 }
 
 bool sceneUsable(const char* path, const aiScene* scene, const Assimp::Importer& importer,
-                 const std::vector<std::string>& partial, bool strict, Diagnostic* problem) {
+                 const std::vector<std::string>& partial, const std::vector<std::string>& missing,
+                 bool strict, Diagnostic* problem) {
     // Assimp's check of the scene is what refuses a file of vertices only.
     if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
         return noFaces(path, problem);
     }
     if (!scene) {
         *problem = errorIn(path, "cannot read the model: %s", importer.GetErrorString());
+        return false;
+    }
+    if (strict && !missing.empty()) {
+        *problem = errorIn(path, "%s", missing[0].c_str());
         return false;
     }
     if (strict && !partial.empty()) {
@@ -183,18 +211,23 @@ void readTheRest(const SceneReader& reader) {
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
               const ImportOptions& options, Model* model, Diagnostic* problem) {
     Assimp::Importer importer;
-    std::vector<std::string> partial;
-    const aiScene* scene = importScene(&importer, path, bytes, size, formatHint, &partial);
-    if (!sceneUsable(path, scene, importer, partial, options.strict, problem)) {
+    std::vector<std::string> partial, missing;
+    const aiScene* scene =
+        importScene(&importer, path, bytes, size, formatHint, &partial, &missing);
+    if (!sceneUsable(path, scene, importer, partial, missing, options.strict, problem)) {
         return false;
     }
     model->partial = partial;
+    for (const std::string& words : missing) {
+        model->missing.push_back(words + "; its faces take the default material");
+    }
     SceneReader reader;
     reader.path = path;
     reader.scene = scene;
     reader.toMap = modelToMap(options);
     reader.model = model;
     reader.filesAllowed = bytes == nullptr;
+    reader.strict = options.strict;
     readMaterials(&reader);
     reserveFaces(scene, model);
     if (!readNodes(&reader)) {

@@ -8,6 +8,7 @@
 #include "merge.h"
 #include "progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,8 +21,10 @@ const char* const programName = "roomwalk-import";
 struct PartSummary {
     std::string path;
     ImportCounts counts;
-    std::vector<std::string> partial;
+    std::vector<std::string> partial, missing;
     int64_t faces = 0, quads = 0;
+    int64_t maxSurfaces = 0; // its share of the house's surface budget
+    SimplifyCounts simplified;
 };
 
 // What the import made on the way, for the steps after it.
@@ -33,25 +36,62 @@ struct Import {
     Diagnostic problem;
 };
 
-// Each model in turn is read and paired into the house; false at the first
-// that cannot be read, which refuses the whole.
-bool readStage(const std::vector<std::string>& models, const ImportOptions& options,
-               Import* import) {
-    double share = 0.5 / (double)models.size();
+// Each model in turn is read; false at the first that cannot be read, which
+// refuses the whole.
+bool readModels(const std::vector<std::string>& models, const ImportOptions& options,
+                std::vector<Model>* parts, Diagnostic* problem) {
+    double share = 0.4 / (double)models.size();
+    parts->resize(models.size());
     for (size_t i = 0; i < models.size(); i++) {
-        double from = share * (double)i;
-        beginStage("reading", from, from + share * 0.8);
+        beginStage("reading", share * (double)i, share * (double)(i + 1));
         setReadProgress(reportProgress);
-        Model part;
-        bool read = readModel(models[i].c_str(), options, &part, &import->problem);
+        bool read = readModel(models[i].c_str(), options, &(*parts)[i], problem);
         setReadProgress(nullptr);
         if (!read) {
             return false;
         }
-        beginStage("merging", from + share * 0.8, from + share);
-        std::vector<Quad> quads = mergeTriangles(part.triangles, part.looks);
-        import->parts.push_back({models[i], part.counts, part.partial,
-                                 (int64_t)part.triangles.size(), (int64_t)quads.size()});
+    }
+    return true;
+}
+
+// The house's surface budget shared by the models as their triangles are,
+// so that several models keep to it together.
+int64_t surfaceShare(const ImportOptions& options, const std::vector<Model>& parts, size_t i) {
+    double all = 0;
+    for (const Model& part : parts) {
+        all += (double)part.triangles.size();
+    }
+    if (options.maxSurfaces <= 0 || all <= 0) {
+        return options.maxSurfaces;
+    }
+    double share = (double)options.maxSurfaces * (double)parts[i].triangles.size() / all;
+    return std::max<int64_t>(1, (int64_t)share);
+}
+
+// Each model read, paired into quads within its share of the budget, and
+// added to the house.
+bool readStage(const std::vector<std::string>& models, const ImportOptions& options,
+               Import* import) {
+    std::vector<Model> parts;
+    if (!readModels(models, options, &parts, &import->problem)) {
+        return false;
+    }
+    beginStage("merging", 0.4, 0.5);
+    for (size_t i = 0; i < parts.size(); i++) {
+        Model& part = parts[i];
+        PartSummary summary = {models[i],
+                               part.counts,
+                               part.partial,
+                               part.missing,
+                               0,
+                               0,
+                               surfaceShare(options, parts, i),
+                               {}};
+        std::vector<Quad> quads =
+            mergeWithinBudget(&part, summary.maxSurfaces, &summary.simplified);
+        summary.faces = (int64_t)part.triangles.size();
+        summary.quads = (int64_t)quads.size();
+        import->parts.push_back(summary);
         gatherPart(&import->house, &part, models[i], quads);
     }
     return true;
@@ -75,7 +115,7 @@ bool writeHouse(const ImportCommand& command, Import* import) {
     }
     const GatheredHouse& house = import->house;
     beginStage("baking", 0.5, 0.9);
-    if (!bakeAll(house.quads, house.model, command.options.maxBakeSide, textures, &import->set,
+    if (!bakeAll(house.quads, house.model, bakeLimits(command.options), textures, &import->set,
                  reportProgress, &import->problem)) {
         return false;
     }
@@ -115,6 +155,9 @@ void printNotes(const PartSummary& part) {
     for (const std::string& words : part.partial) {
         report(Severity::Warning, path, 0, "Assimp read it only in part: %s", words.c_str());
     }
+    for (const std::string& words : part.missing) {
+        report(Severity::Warning, path, 0, "%s", words.c_str());
+    }
     const ImportCounts& counts = part.counts;
     const Severity note = Severity::Note;
     if (counts.lights > 0) {
@@ -140,9 +183,25 @@ void printSummary(const PartSummary& part) {
     printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n",
            part.path.c_str(), (long long)counts.triangles, (long long)part.quads,
            (long long)(part.faces - part.quads));
+    if (part.maxSurfaces > 0 && part.quads > part.maxSurfaces) {
+        printf("  %lld surfaces, over the budget of %lld: the simplifier keeps the borders of the "
+               "model's separate pieces\n",
+               (long long)part.quads, (long long)part.maxSurfaces);
+    }
+    if (part.simplified.simplified) {
+        printf("  simplified to fit %lld surfaces: %lld triangles became %lld, %lld surfaces "
+               "%lld\n",
+               (long long)part.maxSurfaces, (long long)part.simplified.trianglesBefore,
+               (long long)part.faces, (long long)part.simplified.surfacesBefore,
+               (long long)part.quads);
+    }
     if (counts.backCopies > 0) {
         printf("  %lld faces of double-sided materials got a back surface\n",
                (long long)counts.backCopies);
+    }
+    if (counts.lostImage > 0) {
+        printf("  %lld faces show their material's colour: their image is missing\n",
+               (long long)counts.lostImage);
     }
     if (counts.zeroArea + counts.notFinite > 0) {
         printf("  dropped: %lld faces with no area, %lld with coordinates that are not numbers\n",
@@ -158,10 +217,17 @@ void printReport(const std::string& target, const Import& import) {
         printSummary(part);
     }
     // Bakes are shared across the models, so several count them once.
-    if (import.set.bakedFaces > 0) {
-        printf("%s%lld textured surfaces share %d baked images\n",
-               import.parts.size() > 1 ? "In all: " : "  ", (long long)import.set.bakedFaces,
-               (int)import.set.names.size());
+    const char* lead = import.parts.size() > 1 ? "In all: " : "  ";
+    const BakeSet& set = import.set;
+    if (set.bakedFaces > 0) {
+        printf("%s%lld textured surfaces share %d baked images (%lld texels)\n", lead,
+               (long long)set.bakedFaces, (int)set.names.size(), (long long)set.texels);
+    }
+    if (set.flatSmall + set.flatBudget > 0) {
+        printf("%s%lld textured surfaces drawn in their mean colour: %lld a few texels or one "
+               "colour, %lld over the budget\n",
+               lead, (long long)(set.flatSmall + set.flatBudget), (long long)set.flatSmall,
+               (long long)set.flatBudget);
     }
     printf("Walk it:  cd %s && roomwalk-windowed\n", target.c_str());
 }

@@ -144,6 +144,7 @@ bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
     // A copy: vertex colours add looks, which may move the vector.
     const Look base = reader->model->looks[look];
     bool textured = base.image >= 0;
+    bool lostImage = !material.imageName.empty() && !textured;
     const MeshFaces faces = {mesh, world, determinant3(world) < 0.0,
                              textured ? mesh->mTextureCoords[material.uvChannel] : nullptr,
                              textured ? nullptr : mesh->mColors[0]};
@@ -153,6 +154,7 @@ bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
             continue;
         }
         model->counts.triangles++;
+        model->counts.lostImage += lostImage;
         double corners[3][3];
         float uv[3][2], colourSum[3] = {0, 0, 0};
         if (!faceCorners(faces, mesh->mFaces[f], corners, uv, colourSum)) {

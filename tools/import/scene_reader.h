@@ -36,6 +36,7 @@ struct SceneReader {
     Matrix toMap;
     Model* model;
     bool filesAllowed; // false for a model read from memory
+    bool strict;       // an image that cannot be had refuses the model
     std::vector<MaterialInfo> materials;
     std::vector<int> materialLook; // per material: its look, once its image is known
     std::map<std::string, int> imageIndex;
@@ -46,10 +47,11 @@ struct SceneReader {
 // The index of a look in the model, shared by every face that shows it.
 int lookIndex(SceneReader* reader, const Look& look);
 // The look of material i, its image decoded on first use; -1 when the
-// image cannot be had (reader->problem says why).
+// image cannot be had under --strict (reader->problem says why).
 int materialLookIndex(SceneReader* reader, unsigned material);
 // The index of the named image in the model, decoded on first use; -1 when
-// it cannot be had (reader->problem says why).
+// it cannot be had: its faces show their material's colour after a warning
+// in model->missing, or under --strict reader->problem says why.
 int imageFor(SceneReader* reader, const std::string& name);
 
 // Every mesh of every node, placed by the node transforms; false when the
