@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -90,6 +91,11 @@ StartPose startFromOptions(const ImportOptions& options);
 // Called with the share of Assimp's read done, from 0 to 1; returning false
 // cancels the read.
 void setReadProgress(bool (*report)(double fraction));
+// The pixels of an image in any format stb_image reads, or WebP, as red,
+// green, blue rows from malloc; null with the decoder's reason.
+uint8_t* decodePixels(const uint8_t* bytes, size_t size, int* width, int* height,
+                      const char** reason);
+uint8_t* decodePixelFile(FILE* file, int* width, int* height, const char** reason);
 // Reads an image from a file, or from bytes held in the model when size > 0.
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
                  Image* image);

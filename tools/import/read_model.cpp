@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <stb_image.h>
 #include <sys/stat.h>
 
 namespace {
@@ -492,7 +491,8 @@ void setReadProgress(bool (*report)(double)) {
 
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
                  Image* image) {
-    int width = 0, height = 0, channels = 0;
+    int width = 0, height = 0;
+    const char* reason = "";
     uint8_t* pixels = nullptr;
     std::string file;
     if (size > 0) {
@@ -500,10 +500,10 @@ bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, 
             fprintf(stderr, "%s: the embedded image %s is too large\n", modelPath, name);
             return false;
         }
-        pixels = stbi_load_from_memory(bytes, (int)size, &width, &height, &channels, 3);
+        pixels = decodePixels(bytes, size, &width, &height, &reason);
         if (!pixels) {
             fprintf(stderr, "%s: the embedded image %s cannot be decoded: %s\n", modelPath, name,
-                    stbi_failure_reason());
+                    reason);
             return false;
         }
     } else {
@@ -533,11 +533,11 @@ bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, 
             fprintf(stderr, "%s: cannot open the image %s\n", modelPath, file.c_str());
             return false;
         }
-        pixels = stbi_load_from_file(probe, &width, &height, &channels, 3);
+        pixels = decodePixelFile(probe, &width, &height, &reason);
         fclose(probe);
         if (!pixels) {
             fprintf(stderr, "%s: the image %s cannot be decoded: %s\n", modelPath, file.c_str(),
-                    stbi_failure_reason());
+                    reason);
             return false;
         }
     }
