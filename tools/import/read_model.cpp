@@ -2,6 +2,7 @@
 // decoded images. Everything a file says is checked before it is used, since
 // this is the part that sees hostile files.
 #include "tools/import/import.h"
+#include "tools/import/prepare_model.h"
 
 #include <assimp/DefaultLogger.hpp>
 #include <assimp/GltfMaterial.h>
@@ -603,16 +604,26 @@ void addTriangle(Model* model, const double corners[3][3], const float uv[3][2],
 // way in, with the format named by formatHint, an extension).
 static bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
                      const ImportOptions& options, Model* model) {
+    // Declared before the importer, which reads from it until it is gone.
+    PreparedModel prepared;
+    if (!bytes && !prepareModel(path, &prepared)) {
+        fprintf(stderr, "roomwalk-import: %s: error: %s\n", path, prepared.error.c_str());
+        return false;
+    }
+    for (const std::string& note : prepared.notes) {
+        fprintf(stderr, "roomwalk-import: %s: note: %s\n", path, note.c_str());
+    }
     std::string damage;
     DamageStream* stream = damageStream();
     stream->found = &damage;
     Assimp::Importer importer;
+    importer.SetIOHandler(newOverlayFileSystem(&prepared.files));
     importer.SetProgressHandler(new ReadProgress(readProgress));
     // Lines and points are counted and left out; Assimp keeps them apart.
     const unsigned steps =
         aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
     const aiScene* scene = bytes ? importer.ReadFileFromMemory(bytes, size, steps, formatHint)
-                                 : importer.ReadFile(path, steps);
+                                 : importer.ReadFile(prepared.readPath, steps);
     stream->found = nullptr;
     // Assimp's check of the scene is what refuses a file of vertices only.
     if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
