@@ -1,9 +1,9 @@
 // Accessors Assimp 5.2 would misread, written anew as floats: quantized
 // attributes (KHR_mesh_quantization, and the normalized integers plain
-// glTF allows for texture coordinates and colours), whose bytes it copies
-// into floats unconverted, and texture coordinates under a
-// KHR_texture_transform, which it keeps apart from the coordinates where
-// the bake never sees it.
+// glTF allows for texture coordinates and colours), accessors without
+// data or with sparse values, and texture coordinates under a
+// KHR_texture_transform, which Assimp keeps apart from the coordinates,
+// where the bake never sees it.
 #include "tools/import/gltf_work.h"
 
 #include <cmath>
@@ -83,6 +83,15 @@ template <typename Doc, typename Visit> void eachAttributeSet(Doc& doc, Visit vi
             }
         }
     });
+}
+
+// Assimp 5.2 copies an accessor's bytes into floats as they are, finds no
+// data where glTF means zeros (no buffer view), and skips sparse values.
+bool misread(const Json* accessor) {
+    const Json* type = member(accessor, "componentType");
+    return accessor && accessor->is_object() &&
+           ((type && *type != floatType) || !member(accessor, "bufferView") ||
+            member(accessor, "sparse"));
 }
 
 // Where count elements of elementSize, stride apart, start in the new
@@ -301,8 +310,7 @@ bool planConversions(GltfWork* work) {
                 (index = attribute.value().get<uint64_t>()) >= accessors) {
                 continue; // Assimp refuses a primitive that names no accessor
             }
-            const Json* type = member(element(work->doc, "accessors", index), "componentType");
-            if (type && *type != floatType) {
+            if (misread(element(work->doc, "accessors", index))) {
                 ok = planConversion(work, index);
             }
         }
@@ -417,16 +425,14 @@ bool planTransforms(GltfWork* work) {
 
 } // namespace
 
-bool hasIntegerAttributes(const Json& doc) {
+bool hasMisreadAttributes(const Json& doc) {
     bool found = false;
     eachAttributeSet(doc, [&](const Json& attributes) {
         for (auto& attribute : attributes.items()) {
-            if (!convertedAttribute(attribute.key()) || !attribute.value().is_number_unsigned()) {
-                continue;
-            }
-            const Json* type = member(element(doc, "accessors", attribute.value().get<uint64_t>()),
-                                      "componentType");
-            found = found || (type && *type != floatType);
+            found =
+                found ||
+                (convertedAttribute(attribute.key()) && attribute.value().is_number_unsigned() &&
+                 misread(element(doc, "accessors", attribute.value().get<uint64_t>())));
         }
     });
     return found;

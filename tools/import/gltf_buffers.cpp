@@ -112,8 +112,11 @@ bool readBuffer(GltfWork* work, uint64_t index) {
     if (!member(&buffer, "uri")) {
         // A .glb's first buffer is its binary chunk; a meshopt fallback
         // buffer has no data, and only compressed views may name it.
-        if (index != 0 || !work->binChunk.data || work->binChunk.size < length) {
+        if (index != 0 || !work->binChunk.data) {
             return fail(work, what + " holds no data to read");
+        }
+        if (work->binChunk.size < length) {
+            return fail(work, what + " is longer than the file's binary chunk");
         }
         work->buffers[index] = {work->binChunk.data, length};
     } else {

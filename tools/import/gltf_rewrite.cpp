@@ -24,7 +24,7 @@ const char* const otherReadExtensions[] = {
 
 // nlohmann's writer recurses once per level: a file nested deeper than any
 // glTF needs is refused before it is parsed.
-const int deepestNesting = 64;
+const int deepestNesting = 256;
 
 uint32_t le32(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -89,20 +89,13 @@ int nesting(const Bytes& text) {
     return deepest;
 }
 
-// False when the bytes are no glTF that parses; Assimp then reads the file
-// as it is and says why it cannot.
-bool parseDocument(GltfWork* work) {
+// The JSON text of a .gltf or a .glb; false for bytes that are neither,
+// which Assimp then reads as they are and says why it cannot.
+bool jsonText(GltfWork* work, Bytes* json) {
     const GltfSource& source = *work->source;
-    Bytes json = {source.bytes, source.size};
-    if (source.size >= 4 && memcmp(source.bytes, "glTF", 4) == 0 &&
-        !splitGlb(source, &json, &work->binChunk)) {
-        return false;
-    }
-    if (nesting(json) > deepestNesting) {
-        return false;
-    }
-    work->doc = Json::parse(json.data, json.data + json.size, nullptr, false);
-    return work->doc.is_object();
+    *json = {source.bytes, source.size};
+    return source.size < 4 || memcmp(source.bytes, "glTF", 4) != 0 ||
+           splitGlb(source, json, &work->binChunk);
 }
 
 // The first extension the file requires that nothing here reads.
@@ -210,7 +203,19 @@ bool allocateGlb(GltfWork* work, std::vector<uint8_t>* glb) {
 }
 
 GltfResult rewrite(GltfWork* work, std::vector<uint8_t>* glb) {
-    if (!parseDocument(work)) {
+    Bytes json;
+    if (!jsonText(work, &json)) {
+        return GltfResult::Unchanged;
+    }
+    // Assimp's JSON reader recurses once per level too, and a file nested
+    // a hundred thousand levels deep overflows its stack.
+    if (nesting(json) > deepestNesting) {
+        fail(work, "its JSON is nested more than " + std::to_string(deepestNesting) +
+                       " levels deep, deeper than any glTF needs");
+        return GltfResult::Refused;
+    }
+    work->doc = Json::parse(json.data, json.data + json.size, nullptr, false);
+    if (!work->doc.is_object()) {
         return GltfResult::Unchanged;
     }
     std::string unreadable = unreadableExtension(work->doc);
@@ -218,7 +223,7 @@ GltfResult rewrite(GltfWork* work, std::vector<uint8_t>* glb) {
         fail(work, "uses " + unreadable + ", which roomwalk-import cannot read");
         return GltfResult::Refused;
     }
-    if (!usesRewrittenExtension(work->doc) && !hasIntegerAttributes(work->doc)) {
+    if (!usesRewrittenExtension(work->doc) && !hasMisreadAttributes(work->doc)) {
         return GltfResult::Unchanged;
     }
     work->inputBytes = work->source->size;
@@ -273,8 +278,8 @@ bool readIndex(GltfWork* work, const Json& object, const char* key, uint64_t max
     }
     *value = number->get<uint64_t>();
     if (*value > max) {
-        return fail(work, what + "'s " + key + " " + std::to_string(*value) +
-                              " is past its last, " + std::to_string(max));
+        return fail(work, what + "'s " + key + " is " + std::to_string(*value) +
+                              ", beyond the largest allowed, " + std::to_string(max));
     }
     return true;
 }
@@ -289,13 +294,9 @@ bool fail(GltfWork* work, const std::string& why) {
 bool placeInBin(GltfWork* work, uint64_t length, uint64_t* offset) {
     uint64_t start = (work->binSize + 3) / 4 * 4;
     if (start > work->budget || length > work->budget - start) {
-        char text[200];
-        snprintf(text, sizeof text,
-                 "decoded, it would take more than %llu MB, more than a file of %llu MB can "
-                 "hold; it is damaged or made to exhaust memory",
-                 (unsigned long long)(work->budget >> 20),
-                 (unsigned long long)((work->inputBytes + (1 << 20) - 1) >> 20));
-        return fail(work, text);
+        return fail(work, "decoded, it would take more than " + std::to_string(work->budget >> 20) +
+                              " MB, more than a file of its size can hold; it is damaged or made "
+                              "to exhaust memory");
     }
     *offset = start;
     work->binSize = start + length;

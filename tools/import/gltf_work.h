@@ -88,4 +88,4 @@ bool fillViews(GltfWork* work);
 // gltf_accessors.cpp
 bool planAccessors(GltfWork* work);
 bool fillAccessors(GltfWork* work);
-bool hasIntegerAttributes(const Json& doc);
+bool hasMisreadAttributes(const Json& doc);
