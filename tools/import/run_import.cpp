@@ -18,9 +18,10 @@ namespace {
 const char* const helpText =
     "usage: roomwalk-import [OPTIONS] MODEL OUTDIR\n"
     "\n"
-    "Reads a model (glTF .gltf/.glb, OBJ with its .mtl and images, Collada,\n"
-    "FBX, 3DS, PLY, STL and whatever else Assimp reads) and writes a Roomwalk\n"
-    "house to OUTDIR: map_info/house.txt and its BMP textures. Walk it with\n"
+    "Reads a model (glTF .gltf/.glb, compressed by gltfpack too, OBJ with its\n"
+    ".mtl and images, Collada, FBX, 3DS, PLY, STL, IFC and .ifczip, and\n"
+    "whatever else Assimp reads) and writes a Roomwalk house to OUTDIR:\n"
+    "map_info/house.txt and its BMP textures. Walk it with\n"
     "  cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
