@@ -96,6 +96,9 @@ TEST(HostileModelTest, EveryFixtureIsInTheTable) {
         listed.push_back(c.file);
     }
     for (const std::string& name : entries(std::string(ROOMWALK_FIXTURES) + "/import")) {
+        if (name == "README.md") {
+            continue; // how the binary ones were made
+        }
         EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
     }
 }

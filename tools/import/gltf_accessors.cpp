@@ -1,9 +1,7 @@
 // Accessors Assimp 5.2 would misread, written anew as floats: quantized
 // attributes (KHR_mesh_quantization, and the normalized integers plain
-// glTF allows for texture coordinates and colours), accessors without
-// data or with sparse values, and texture coordinates under a
-// KHR_texture_transform, which Assimp keeps apart from the coordinates,
-// where the bake never sees it.
+// glTF allows for texture coordinates and colours), and accessors without
+// data or with sparse values.
 #include "tools/import/gltf_work.h"
 
 #include <cmath>
@@ -13,7 +11,6 @@
 namespace {
 
 const uint64_t noView = UINT64_MAX - 1;
-const int floatType = 5126;
 
 int componentCount(const Json* type) {
     const char* const names[] = {"SCALAR", "VEC2", "VEC3", "VEC4"};
@@ -45,24 +42,6 @@ int componentSize(uint64_t type) {
 // application's own, which Assimp leaves alone.
 bool convertedAttribute(const std::string& name) {
     return name.compare(0, 7, "JOINTS_") != 0 && name.compare(0, 1, "_") != 0;
-}
-
-template <typename Doc, typename Visit> void eachPrimitive(Doc& doc, Visit visit) {
-    auto meshes = doc.find("meshes");
-    if (meshes == doc.end() || !meshes->is_array()) {
-        return;
-    }
-    for (auto& mesh : *meshes) {
-        auto primitives = mesh.find("primitives"); // end() when mesh is no object
-        if (primitives == mesh.end() || !primitives->is_array()) {
-            continue;
-        }
-        for (auto& primitive : *primitives) {
-            if (primitive.is_object()) {
-                visit(primitive);
-            }
-        }
-    }
 }
 
 // Every attributes object of every primitive: its own and its morph
@@ -144,41 +123,6 @@ bool sparseLayout(GltfWork* work, const Json& sparse, uint64_t elementSize,
                        &layout->sparseValues, what + " values");
 }
 
-bool accessorLayout(GltfWork* work, uint64_t index, AccessorLayout* layout) {
-    layout->name = "accessor " + std::to_string(index);
-    const std::string& what = layout->name;
-    const Json* accessor = element(work->doc, "accessors", index);
-    if (!accessor || !accessor->is_object()) {
-        return fail(work, what + " is not there");
-    }
-    uint64_t type, view, offset;
-    layout->components = componentCount(member(accessor, "type"));
-    const Json* normalized = member(accessor, "normalized");
-    if (!readIndex(work, *accessor, "componentType", floatType, required, &type, what) ||
-        !readIndex(work, *accessor, "count", UINT32_MAX, required, &layout->count, what) ||
-        !readView(work, *accessor, "bufferView", noView, &view, what) ||
-        !readIndex(work, *accessor, "byteOffset", UINT32_MAX, 0, &offset, what)) {
-        return false;
-    }
-    if (layout->components == 0 || componentSize(type) == 0 ||
-        (normalized && !normalized->is_boolean())) {
-        return fail(work, what + " is not a vector of numbers an attribute can hold");
-    }
-    layout->componentType = (int)type;
-    layout->normalized = normalized && normalized->get<bool>();
-    uint64_t elementSize = (uint64_t)layout->components * componentSize(type);
-    layout->hasData = view != noView;
-    if (layout->hasData) {
-        layout->stride = work->views[view].stride ? work->views[view].stride : elementSize;
-        if (!placeInView(work, view, offset, layout->count, layout->stride, elementSize,
-                         &layout->start, what)) {
-            return false;
-        }
-    }
-    const Json* sparse = member(accessor, "sparse");
-    return !sparse || sparseLayout(work, *sparse, elementSize, layout);
-}
-
 // A component as glTF means it: normalized integers map onto -1 to 1 or
 // 0 to 1, other integers are their own value.
 double componentValue(const uint8_t* at, int type, bool normalized) {
@@ -256,21 +200,6 @@ bool readElements(GltfWork* work, const AccessorLayout& a, uint8_t* out) {
     return true;
 }
 
-// A new tightly packed view for a new float accessor; its index.
-bool addView(GltfWork* work, uint64_t length, uint64_t* offset, uint64_t* index) {
-    if (!placeInBin(work, length, offset)) {
-        return false;
-    }
-    ViewPlan plan;
-    plan.offset = *offset;
-    plan.length = length;
-    *index = work->views.size();
-    work->views.push_back(plan);
-    work->doc["bufferViews"].push_back(
-        {{"buffer", 0}, {"byteOffset", *offset}, {"byteLength", length}});
-    return true;
-}
-
 bool planConversion(GltfWork* work, uint64_t index) {
     FloatAccessorPlan plan;
     uint64_t view;
@@ -318,112 +247,56 @@ bool planConversions(GltfWork* work) {
     return ok;
 }
 
-// object[key], or its element `at` when at is not -1; value stays when
-// the member is absent.
-bool readNumber(GltfWork* work, const Json* object, const char* key, int at, double* value,
-                const std::string& what) {
-    const Json* number = member(object, key);
-    if (!number) {
-        return true;
-    }
-    if (at >= 0) {
-        number = number->is_array() && number->size() == 2 ? &(*number)[at] : nullptr;
-    }
-    if (!number || !number->is_number() || !std::isfinite(number->get<double>())) {
-        return fail(work, what + "'s " + key +
-                              (at >= 0 ? " is not two finite numbers" : " is not a finite number"));
-    }
-    *value = number->get<double>();
-    return true;
-}
+} // namespace
 
-// offset, rotation and scale, as the extension applies them: scaled first,
-// then turned about the origin, then moved.
-bool transformMatrix(GltfWork* work, const Json* transform, double m[2][3],
-                     const std::string& what) {
-    double offset[2] = {0, 0}, scale[2] = {1, 1}, rotation = 0;
-    for (int i = 0; i < 2; i++) {
-        if (!readNumber(work, transform, "offset", i, &offset[i], what) ||
-            !readNumber(work, transform, "scale", i, &scale[i], what)) {
+bool accessorLayout(GltfWork* work, uint64_t index, AccessorLayout* layout) {
+    layout->name = "accessor " + std::to_string(index);
+    const std::string& what = layout->name;
+    const Json* accessor = element(work->doc, "accessors", index);
+    if (!accessor || !accessor->is_object()) {
+        return fail(work, what + " is not there");
+    }
+    uint64_t type, view, offset;
+    layout->components = componentCount(member(accessor, "type"));
+    const Json* normalized = member(accessor, "normalized");
+    if (!readIndex(work, *accessor, "componentType", floatType, required, &type, what) ||
+        !readIndex(work, *accessor, "count", UINT32_MAX, required, &layout->count, what) ||
+        !readView(work, *accessor, "bufferView", noView, &view, what) ||
+        !readIndex(work, *accessor, "byteOffset", UINT32_MAX, 0, &offset, what)) {
+        return false;
+    }
+    if (layout->components == 0 || componentSize(type) == 0 ||
+        (normalized && !normalized->is_boolean())) {
+        return fail(work, what + " is not a vector of numbers an attribute can hold");
+    }
+    layout->componentType = (int)type;
+    layout->normalized = normalized && normalized->get<bool>();
+    uint64_t elementSize = (uint64_t)layout->components * componentSize(type);
+    layout->hasData = view != noView;
+    if (layout->hasData) {
+        layout->stride = work->views[view].stride ? work->views[view].stride : elementSize;
+        if (!placeInView(work, view, offset, layout->count, layout->stride, elementSize,
+                         &layout->start, what)) {
             return false;
         }
     }
-    if (!readNumber(work, transform, "rotation", -1, &rotation, what)) {
+    const Json* sparse = member(accessor, "sparse");
+    return !sparse || sparseLayout(work, *sparse, elementSize, layout);
+}
+
+bool addView(GltfWork* work, uint64_t length, uint64_t* offset, uint64_t* index) {
+    if (!placeInBin(work, length, offset)) {
         return false;
     }
-    double c = std::cos(rotation), s = std::sin(rotation);
-    const double matrix[2][3] = {{c * scale[0], s * scale[1], offset[0]},
-                                 {-s * scale[0], c * scale[1], offset[1]}};
-    memcpy(m, matrix, sizeof matrix);
+    ViewPlan plan;
+    plan.offset = *offset;
+    plan.length = length;
+    *index = work->views.size();
+    work->views.push_back(plan);
+    work->doc["bufferViews"].push_back(
+        {{"buffer", 0}, {"byteOffset", *offset}, {"byteLength", length}});
     return true;
 }
-
-// The base colour texture is the one the bake shows: its transform goes
-// into new texture coordinates for the primitive.
-bool planTransform(GltfWork* work, Json* primitive, std::map<uint64_t, uint64_t>* baked) {
-    uint64_t materials = arraySize(work->doc, "materials"), material, set, base, source;
-    const Json* materialIndex = member(primitive, "material");
-    if (!materialIndex || !materialIndex->is_number_unsigned() ||
-        (material = materialIndex->get<uint64_t>()) >= materials) {
-        return true;
-    }
-    std::string what = "material " + std::to_string(material) + "'s KHR_texture_transform";
-    const Json* info =
-        member(member(element(work->doc, "materials", material), "pbrMetallicRoughness"),
-               "baseColorTexture");
-    const Json* transform = extension(info, "KHR_texture_transform");
-    auto attributes = primitive->find("attributes");
-    if (transform && !transform->is_object()) {
-        return fail(work, what + " is not an object");
-    }
-    if (!transform || !readIndex(work, *info, "texCoord", 255, 0, &base, what) ||
-        !readIndex(work, *transform, "texCoord", 255, base, &set, what)) {
-        return work->error.empty();
-    }
-    std::string name = "TEXCOORD_" + std::to_string(set);
-    (*baked)[material] = set;
-    if (attributes == primitive->end() || !attributes->contains(name)) {
-        return true;
-    }
-    FloatAccessorPlan plan;
-    uint64_t view, accessors = arraySize(work->doc, "accessors");
-    if (!readIndex(work, *attributes, name.c_str(), accessors ? accessors - 1 : 0, required,
-                   &source, what) ||
-        !accessorLayout(work, source, &plan.from) ||
-        !transformMatrix(work, transform, plan.matrix, what)) {
-        return false;
-    }
-    if (plan.from.components != 2) {
-        return fail(work, plan.from.name + " holds texture coordinates that are not VEC2");
-    }
-    if (!addView(work, plan.from.count * 8, &plan.offset, &view)) {
-        return false;
-    }
-    plan.transform = true;
-    (*attributes)[name] = accessors;
-    work->doc["accessors"].push_back({{"bufferView", view},
-                                      {"componentType", floatType},
-                                      {"count", plan.from.count},
-                                      {"type", "VEC2"}});
-    work->floats.push_back(plan);
-    return true;
-}
-
-bool planTransforms(GltfWork* work) {
-    std::map<uint64_t, uint64_t> baked; // material: the set its texture reads
-    bool ok = true;
-    eachPrimitive(work->doc,
-                  [&](Json& primitive) { ok = ok && planTransform(work, &primitive, &baked); });
-    for (const auto& material : baked) {
-        Json& info =
-            work->doc["materials"][material.first]["pbrMetallicRoughness"]["baseColorTexture"];
-        info["texCoord"] = material.second;
-        info["extensions"].erase("KHR_texture_transform");
-    }
-    return ok;
-}
-
-} // namespace
 
 bool hasMisreadAttributes(const Json& doc) {
     bool found = false;

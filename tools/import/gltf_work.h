@@ -9,6 +9,9 @@
 
 using Json = nlohmann::json;
 
+// glTF's componentType of 32-bit floats, what Assimp 5.2 reads attributes as.
+const int floatType = 5126;
+
 struct Bytes {
     const uint8_t* data = nullptr;
     uint64_t size = 0;
@@ -89,3 +92,30 @@ bool fillViews(GltfWork* work);
 bool planAccessors(GltfWork* work);
 bool fillAccessors(GltfWork* work);
 bool hasMisreadAttributes(const Json& doc);
+// Where an accessor's elements lie in the new binary chunk, checked
+// against its buffer view.
+bool accessorLayout(GltfWork* work, uint64_t index, AccessorLayout* layout);
+// A new tightly packed view, for a new float accessor; its offset and index.
+bool addView(GltfWork* work, uint64_t length, uint64_t* offset, uint64_t* index);
+
+// gltf_transform.cpp
+bool planTransforms(GltfWork* work);
+
+// Every primitive of every mesh that is an object.
+template <typename Doc, typename Visit> void eachPrimitive(Doc& doc, Visit visit) {
+    auto meshes = doc.find("meshes");
+    if (meshes == doc.end() || !meshes->is_array()) {
+        return;
+    }
+    for (auto& mesh : *meshes) {
+        auto primitives = mesh.find("primitives"); // end() when mesh is no object
+        if (primitives == mesh.end() || !primitives->is_array()) {
+            continue;
+        }
+        for (auto& primitive : *primitives) {
+            if (primitive.is_object()) {
+                visit(primitive);
+            }
+        }
+    }
+}
