@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <stb_image.h>
 #include <sys/stat.h>
 
 namespace {
@@ -52,12 +51,11 @@ bool decodeFile(const char* modelPath, const char* name, Image* image, Diagnosti
         *problem = errorIn(modelPath, "cannot open the image %s", file.c_str());
         return false;
     }
-    int channels = 0;
-    uint8_t* pixels = stbi_load_from_file(found, &image->width, &image->height, &channels, 3);
+    const char* reason = "";
+    uint8_t* pixels = decodePixelFile(found, &image->width, &image->height, &reason);
     fclose(found);
     if (!pixels) {
-        *problem = errorIn(modelPath, "the image %s cannot be decoded: %s", file.c_str(),
-                           stbi_failure_reason());
+        *problem = errorIn(modelPath, "the image %s cannot be decoded: %s", file.c_str(), reason);
         return false;
     }
     image->rgb.reset(pixels);
@@ -70,12 +68,10 @@ bool decodeBytes(const char* modelPath, const char* name, const uint8_t* bytes, 
         *problem = errorIn(modelPath, "the embedded image %s is too large", name);
         return false;
     }
-    int channels = 0;
-    uint8_t* pixels =
-        stbi_load_from_memory(bytes, (int)size, &image->width, &image->height, &channels, 3);
+    const char* reason = "";
+    uint8_t* pixels = decodePixels(bytes, size, &image->width, &image->height, &reason);
     if (!pixels) {
-        *problem = errorIn(modelPath, "the embedded image %s cannot be decoded: %s", name,
-                           stbi_failure_reason());
+        *problem = errorIn(modelPath, "the embedded image %s cannot be decoded: %s", name, reason);
         return false;
     }
     image->rgb.reset(pixels);

@@ -22,6 +22,7 @@ struct PartSummary {
     std::string path;
     ImportCounts counts;
     std::vector<std::string> partial;
+    std::vector<std::string> notes;
     int64_t faces = 0, quads = 0;
 };
 
@@ -51,7 +52,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         }
         beginStage("merging", from + share * 0.8, from + share);
         std::vector<Quad> quads = mergeTriangles(part.triangles, part.looks);
-        import->parts.push_back({models[i], part.counts, part.partial,
+        import->parts.push_back({models[i], part.counts, part.partial, part.notes,
                                  (int64_t)part.triangles.size(), (int64_t)quads.size()});
         gatherPart(&import->house, &part, models[i], quads);
     }
@@ -122,6 +123,9 @@ void printNotes(const PartSummary& part) {
     const std::string& path = part.path;
     for (const std::string& words : part.partial) {
         report(Severity::Warning, path, 0, "Assimp read it only in part: %s", words.c_str());
+    }
+    for (const std::string& words : part.notes) {
+        report(Severity::Note, path, 0, "%s", words.c_str());
     }
     const ImportCounts& counts = part.counts;
     const Severity note = Severity::Note;
