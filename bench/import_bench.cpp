@@ -1,10 +1,13 @@
 // What an import costs beside Assimp's own read of the same file, stage by
 // stage, on generated walls of 10,000 and 100,000 triangles: colours only,
-// and a texture tiled once per cell. Built on request (scripts/bench).
+// and a texture tiled once per cell; and the rewrite of the textured wall
+// as gltfpack writes it for the web beside Assimp's read of its plain form.
+// Built on request (scripts/bench).
 #include "bake.h"
 #include "files.h"
 #include "house.h"
 #include "merge.h"
+#include "prepare_model.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -186,8 +189,90 @@ void import(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// gltfpack's forms of the textured wall of 100,000 triangles: 0 plain
+// (-noq), 1 quantized (its default), 2 meshopt-compressed (-c), 3 more so
+// (-cc); empty when gltfpack is not there.
+std::string packedWall(int64_t form) {
+    const char* const options[] = {"-noq", "", "-c", "-cc"};
+    std::string obj = writeWall(100000, true);
+    std::string glb = obj + "-packed" + std::to_string(form) + ".glb";
+    struct stat info;
+    if (stat(glb.c_str(), &info) == 0) {
+        return glb;
+    }
+    std::string command = std::string("gltfpack ") + options[form] + " -i '" + obj + "' -o '" +
+                          glb + "' >/dev/null 2>&1";
+    return system(command.c_str()) == 0 ? glb : "";
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    uint8_t chunk[65536];
+    size_t got;
+    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (file) {
+        fclose(file);
+    }
+    return bytes;
+}
+
+// The rewrite alone, from the file's bytes in memory to the plain .glb.
+void gltfRewrite(benchmark::State& state) {
+    std::string path = packedWall(state.range(0));
+    std::vector<uint8_t> bytes = fileBytes(path), glb;
+    if (bytes.empty()) {
+        state.SkipWithError("no gltfpack");
+        return;
+    }
+    GltfSource source;
+    source.bytes = bytes.data();
+    source.size = bytes.size();
+    source.folder = benchFolder() + "/";
+    for (auto _ : state) {
+        std::string error;
+        if (rewriteGltf(source, &glb, &error) != GltfResult::Rewritten) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["fileMB"] = bytes.size() / 1048576.0;
+    state.counters["plainMB"] = glb.size() / 1048576.0;
+}
+
+// Assimp's read of a form, the rewritten ones through the importer's step
+// before it: what the importer's read costs beside Assimp's read of the
+// plain form, the least the same geometry costs to read.
+void gltfRead(benchmark::State& state) {
+    std::string path = packedWall(state.range(0));
+    if (path.empty()) {
+        state.SkipWithError("no gltfpack");
+        return;
+    }
+    for (auto _ : state) {
+        PreparedModel prepared;
+        if (!prepareModel(path.c_str(), &prepared)) {
+            state.SkipWithError(prepared.error.c_str());
+            return;
+        }
+        Assimp::Importer importer;
+        importer.SetIOHandler(newOverlayFileSystem(&prepared.files));
+        const aiScene* scene = importer.ReadFile(prepared.readPath, readSteps);
+        if (!scene) {
+            state.SkipWithError("Assimp cannot read the wall");
+            return;
+        }
+        benchmark::DoNotOptimize(scene->mNumMeshes);
+    }
+    state.counters["peakMB"] = peakResidentMb(path, benchFolder() + "/house-peak");
+}
+
 } // namespace
 
+BENCHMARK(gltfRewrite)->DenseRange(1, 3)->ArgName("form")->Unit(benchmark::kMillisecond);
+BENCHMARK(gltfRead)->DenseRange(0, 3)->ArgName("form")->Unit(benchmark::kMillisecond);
 BENCHMARK(assimpRead)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"triangles", "textured"})

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stb_image.h>
 #include <string>
@@ -544,4 +545,76 @@ TEST(Export, AnIndexPastTheTextureListIsThePlainGrey) {
     }
     EXPECT_EQ(filesIn(folder),
               (std::set<std::string>{"map_info", "past.glb", "past.obj", "past.mtl"}));
+}
+
+namespace {
+
+std::string glbOf(const std::string& json, const std::string& bin) {
+    auto le32 = [](uint32_t v) { return std::string((const char*)&v, 4); };
+    std::string padded = json + std::string((4 - json.size() % 4) % 4, ' ');
+    return "glTF" + le32(2) + le32((uint32_t)(28 + padded.size() + bin.size())) +
+           le32((uint32_t)padded.size()) + "JSON" + padded + le32((uint32_t)bin.size()) +
+           std::string("BIN\0", 4) + bin;
+}
+
+std::string fileText(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "rb");
+    std::string bytes;
+    char chunk[4096];
+    size_t got;
+    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.append(chunk, got);
+    }
+    if (file) {
+        fclose(file);
+    }
+    return bytes;
+}
+
+uint32_t le32At(const std::string& bytes, size_t at) {
+    uint32_t value;
+    memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+} // namespace
+
+// The camera joins the JSON of what Assimp wrote, text or binary: the
+// .glb's lengths and padding stay right and its binary chunk untouched.
+// Without exactly one node to carry it, the file is left alone.
+TEST(Export, TheCameraJoinsTheJsonOfEitherForm) {
+    const std::string bin = std::string("\1\2\3\4\0\0\0\0", 8);
+    const std::string one = "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{\"name\":\"a\"},"
+                            "{\"name\":\"roomwalk-start\"}]}";
+    const std::string two = "{\"nodes\":[{\"name\":\"roomwalk-start\"},"
+                            "{\"name\":\"roomwalk-start\"}]}";
+    const std::string none = "{\"nodes\":[{\"name\":\"a\"}]}";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "glb" : "gltf");
+        for (const std::string& json : {two, none, std::string("{\"nodes\":")}) {
+            std::string path = writeTempFile("camera/refused", binary ? glbOf(json, bin) : json);
+            EXPECT_FALSE(addGltfCamera(path.c_str(), binary));
+            EXPECT_EQ(fileText(path), binary ? glbOf(json, bin) : json);
+        }
+        std::string path = writeTempFile("camera/one", binary ? glbOf(one, bin) : one);
+        ASSERT_TRUE(addGltfCamera(path.c_str(), binary));
+        std::string bytes = fileText(path), json = bytes;
+        if (binary) {
+            ASSERT_EQ(le32At(bytes, 8), bytes.size());
+            uint32_t length = le32At(bytes, 12);
+            ASSERT_EQ(length % 4, 0u);
+            json = bytes.substr(20, length);
+            EXPECT_EQ(bytes.substr(20 + length), std::string("\10\0\0\0BIN\0", 8) + bin);
+        }
+        auto doc = nlohmann::ordered_json::parse(json);
+        EXPECT_EQ(doc.begin().key(), "cameras");
+        EXPECT_EQ(doc["nodes"][1]["camera"], 0);
+        EXPECT_FALSE(doc["nodes"][0].contains("camera"));
+        EXPECT_EQ(doc["asset"]["version"], "2.0");
+        const auto& perspective = doc["cameras"][0]["perspective"];
+        EXPECT_DOUBLE_EQ(perspective["yfov"].get<double>(), cameraYFov);
+        EXPECT_DOUBLE_EQ(perspective["aspectRatio"].get<double>(), cameraAspect);
+        EXPECT_DOUBLE_EQ(perspective["znear"].get<double>(), cameraNear);
+        EXPECT_DOUBLE_EQ(perspective["zfar"].get<double>(), cameraFar);
+    }
 }

@@ -29,12 +29,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
 #include <stb_image_write.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <webp/encode.h>
 
 namespace {
 
@@ -386,12 +390,49 @@ std::string floats(const float* values, int count) {
     return std::string((const char*)values, sizeof(float) * (size_t)count);
 }
 
-// A glTF 2.0 file with its buffer inside; the images as files beside it, or
-// inside too. glTF counts texture rows from the top.
+std::string webpOf(const SceneImage& image) {
+    uint8_t* out = nullptr;
+    size_t size =
+        WebPEncodeLosslessRGB(image.rgb.data(), image.width, image.height, image.width * 3, &out);
+    std::string webp((const char*)out, size);
+    WebPFree(out);
+    return webp;
+}
+
+// Where a glTF keeps its images: files beside it or inside it, as PNG or
+// as WebP (EXT_texture_webp) over a PNG fallback of another colour.
+enum class ImageForm { Files, Inside, WebpFiles, WebpInside };
+
+std::string imageUri(const SceneImage& image, const std::string& folder, ImageForm form) {
+    bool webp = form == ImageForm::WebpFiles || form == ImageForm::WebpInside;
+    std::string bytes = webp ? webpOf(image) : pngOf(image);
+    std::string name = image.name.substr(0, image.name.rfind('.')) + (webp ? ".webp" : ".png");
+    if (form == ImageForm::Inside || form == ImageForm::WebpInside) {
+        return std::string("data:image/") + (webp ? "webp" : "png") + ";base64," + base64(bytes);
+    }
+    writeTempFile(folder + "/" + name, bytes);
+    return name;
+}
+
+// The fallback images of WebP textures: a colour the scene never shows.
+std::string fallbackImages(const Scene& scene) {
+    SceneImage magenta = {"fallback.png", 2, 2, {}};
+    for (int i = 0; i < 4; i++) {
+        magenta.rgb.insert(magenta.rgb.end(), {255, 0, 255});
+    }
+    std::string images;
+    for (size_t i = 0; i < scene.images.size(); i++) {
+        images += ",{\"uri\":\"data:image/png;base64," + base64(pngOf(magenta)) + "\"}";
+    }
+    return images;
+}
+
+// A glTF 2.0 file with its buffer inside and its images in the given form.
+// glTF counts texture rows from the top.
 // With secondChannel the mapping comes as the second set of texture
 // coordinates, which the material names, and the first holds a decoy that
 // shows one texel everywhere.
-std::string writeGltf(const Scene& scene, const std::string& folder, bool imagesInside,
+std::string writeGltf(const Scene& scene, const std::string& folder, ImageForm form,
                       bool secondChannel = false) {
     std::string buffer, views, accessors, meshes, materials;
     int view = 0;
@@ -464,7 +505,16 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
         nodes += text;
         const SceneMaterial& mat = scene.materials[m];
         int image = mat.image < 0 ? 0 : mat.image;
-        snprintf(text, sizeof text, "%s{\"sampler\":%zu,\"source\":%d}", m ? "," : "", m, image);
+        bool webp = form == ImageForm::WebpFiles || form == ImageForm::WebpInside;
+        if (webp) {
+            snprintf(text, sizeof text,
+                     "%s{\"sampler\":%zu,\"source\":%zu,\"extensions\":{\"EXT_texture_webp\":{"
+                     "\"source\":%d}}}",
+                     m ? "," : "", m, scene.images.size() + image, image);
+        } else {
+            snprintf(text, sizeof text, "%s{\"sampler\":%zu,\"source\":%d}", m ? "," : "", m,
+                     image);
+        }
         textures += text;
         snprintf(text, sizeof text,
                  "%s{\"magFilter\":9728,\"minFilter\":9728,\"wrapS\":%d,\"wrapT\":%d}",
@@ -472,14 +522,11 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
         samplers += text;
     }
     for (size_t i = 0; i < scene.images.size(); i++) {
-        std::string png = pngOf(scene.images[i]);
-        std::string uri = scene.images[i].name;
-        if (imagesInside) {
-            uri = "data:image/png;base64," + base64(png);
-        } else {
-            writeTempFile(folder + "/" + scene.images[i].name, png);
-        }
+        std::string uri = imageUri(scene.images[i], folder, form);
         images += (i ? ",{\"uri\":\"" : "{\"uri\":\"") + uri + "\"}";
+    }
+    if (form == ImageForm::WebpFiles || form == ImageForm::WebpInside) {
+        images += fallbackImages(scene);
     }
     std::string nodeList;
     for (size_t m = 0; m < scene.materials.size(); m++) {
@@ -494,6 +541,9 @@ std::string writeGltf(const Scene& scene, const std::string& folder, bool images
     if (!scene.images.empty()) {
         json += ",\"textures\":[" + textures + "],\"samplers\":[" + samplers + "],\"images\":[" +
                 images + "]";
+    }
+    if (form == ImageForm::WebpFiles || form == ImageForm::WebpInside) {
+        json += ",\"extensionsUsed\":[\"EXT_texture_webp\"]";
     }
     json += "}";
     return writeTempFile(folder + "/scene.gltf", json);
@@ -782,10 +832,65 @@ int runImporter(const std::string& model, const std::string& out, const std::str
     return status;
 }
 
+// How far a channel of the walked picture is from the reference's: from
+// the same pixel, or with slack, from the nearest value among the pixels
+// within `slack` of it, for images whose hard edges fall a texel either way.
+int offBy(const Picture& walked, const Picture& reference, size_t i, int slack) {
+    int value = walked.rgb[i], low = 255, high = 0;
+    int pixel = (int)(i / 3), channel = (int)(i % 3);
+    int x = pixel % viewWidth, y = pixel / viewWidth;
+    for (int dy = -slack; dy <= slack; dy++) {
+        for (int dx = -slack; dx <= slack; dx++) {
+            int nx = std::min(std::max(x + dx, 0), viewWidth - 1);
+            int ny = std::min(std::max(y + dy, 0), viewHeight - 1);
+            int near = reference.rgb[((size_t)ny * viewWidth + nx) * 3 + channel];
+            low = std::min(low, near);
+            high = std::max(high, near);
+        }
+    }
+    return value < low ? low - value : (value > high ? value - high : 0);
+}
+
+// Imports the model, walks it from the scene's eye and compares the window
+// with the reference; the reference stays drawn, for the caller to look
+// into with project().
+void expectWalkShowsScene(const Scene& scene, const std::string& model, const std::string& out,
+                          int slack, Picture* walked) {
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, out, start), 0);
+
+    std::string why;
+    *walked = walk(out, &why);
+    ASSERT_FALSE(walked->empty()) << why;
+    Picture reference = drawReference(scene);
+    ASSERT_FALSE(allBlack(reference));
+
+    int over = 0, worst = 0, covered = 0;
+    for (size_t i = 0; i < walked->rgb.size(); i++) {
+        int difference = offBy(*walked, reference, i, slack);
+        worst = std::max(worst, difference);
+        over += difference > tolerance;
+        covered += reference.rgb[i] != 0;
+    }
+    // The scene fills much of the view: a blank picture cannot pass.
+    EXPECT_GT(covered, (int)walked->rgb.size() / 4);
+    // KEEP_PICTURES=1 keeps them for a person to look at.
+    if (over > 0 || getenv("KEEP_PICTURES")) {
+        savePng(out + "/../walked.png", *walked);
+        savePng(out + "/../reference.png", reference);
+    }
+    EXPECT_EQ(over, 0) << "channels off by more than " << tolerance << ", the worst by " << worst
+                       << "; pictures in " << out << "/..";
+}
+
 struct PixelCase {
     const char* description;
     Scene (*scene)();
-    enum { Gltf, GltfImagesInside, GltfSecondChannel, Obj } format;
+    enum { Gltf, Obj } format;
+    ImageForm images;
+    bool secondChannel = false;
 };
 
 class ImportPixelTest : public testing::TestWithParam<PixelCase> {};
@@ -794,45 +899,21 @@ TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
     const PixelCase& c = GetParam();
     Scene scene = c.scene();
     std::string folder = testNameOf(c.description);
-    std::string model = c.format == PixelCase::Obj
-                            ? writeObj(scene, folder)
-                            : writeGltf(scene, folder, c.format == PixelCase::GltfImagesInside,
-                                        c.format == PixelCase::GltfSecondChannel);
-    std::string out = tempDir() + "/" + folder + "/house";
-    char start[200];
-    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
-             scene.pitch, scene.yaw);
-    ASSERT_EQ(runImporter(model, out, start), 0);
-
-    std::string why;
-    Picture walked = walk(out, &why);
-    ASSERT_FALSE(walked.empty()) << why;
-    Picture reference = drawReference(scene);
-    ASSERT_FALSE(allBlack(reference));
-
-    int over = 0, worst = 0, covered = 0;
-    for (size_t i = 0; i < walked.rgb.size(); i++) {
-        int difference = std::abs((int)walked.rgb[i] - (int)reference.rgb[i]);
-        worst = std::max(worst, difference);
-        over += difference > tolerance;
-        covered += reference.rgb[i] != 0;
-    }
-    // The scene fills much of the view: a blank picture cannot pass.
-    EXPECT_GT(covered, (int)walked.rgb.size() / 4);
-    // KEEP_PICTURES=1 keeps them for a person to look at.
-    if (over > 0 || getenv("KEEP_PICTURES")) {
-        savePng(out + "/../walked.png", walked);
-        savePng(out + "/../reference.png", reference);
-    }
-    EXPECT_EQ(over, 0) << "channels off by more than " << tolerance << ", the worst by " << worst
-                       << "; pictures in " << out << "/..";
+    std::string model =
+        c.format == PixelCase::Obj ? writeObj(scene, folder) : writeGltf(scene, folder, c.images, c.secondChannel);
+    Picture walked;
+    expectWalkShowsScene(scene, model, tempDir() + "/" + folder + "/house", 0, &walked);
 }
 
 const PixelCase pixelCases[] = {
-    {"textured glTF with image files", texturedScene, PixelCase::Gltf},
-    {"textured glTF with the images inside", texturedScene, PixelCase::GltfImagesInside},
-    {"textured glTF through its second coordinates", texturedScene, PixelCase::GltfSecondChannel},
-    {"colours and materials from OBJ", colouredScene, PixelCase::Obj},
+    {"textured glTF with image files", texturedScene, PixelCase::Gltf, ImageForm::Files},
+    {"textured glTF with the images inside", texturedScene, PixelCase::Gltf, ImageForm::Inside},
+    {"textured glTF with WebP image files", texturedScene, PixelCase::Gltf, ImageForm::WebpFiles},
+    {"textured glTF with WebP images inside", texturedScene, PixelCase::Gltf,
+     ImageForm::WebpInside},
+    {"textured glTF through its second coordinates", texturedScene, PixelCase::Gltf,
+     ImageForm::Files, true},
+    {"colours and materials from OBJ", colouredScene, PixelCase::Obj, ImageForm::Files},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ImportPixelTest, testing::ValuesIn(pixelCases),
@@ -934,6 +1015,230 @@ TEST(ImportBallTest, ASimplifiedModelKeepsItsSilhouette) {
     }
     EXPECT_LE(outline, ballTolerance) << "of " << inside << "; pictures in " << out << "/..";
     printf("ball: %d pixels differ in coverage of %d\n", outline, inside);
+using Json = nlohmann::json;
+
+const std::string transformSample = "/usr/share/assimp/models/glTF2/textureTransform/";
+
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    char chunk[65536];
+    size_t got;
+    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.append(chunk, got);
+    }
+    if (file) {
+        fclose(file);
+    }
+    return bytes;
+}
+
+// The floats of a float accessor, tightly packed in its view.
+std::vector<float> sampleFloats(const Json& doc, const std::string& bin, int index) {
+    const Json& accessor = doc["accessors"][index];
+    const Json& view = doc["bufferViews"][accessor["bufferView"].get<int>()];
+    int components = accessor["type"] == "VEC3" ? 3 : (accessor["type"] == "VEC2" ? 2 : 1);
+    size_t offset = view.value("byteOffset", 0) + accessor.value("byteOffset", 0);
+    std::vector<float> values((size_t)accessor["count"].get<int>() * components);
+    memcpy(values.data(), bin.data() + offset, values.size() * 4);
+    return values;
+}
+
+void addSampleImages(Scene* s, const Json& doc) {
+    for (const Json& image : doc["images"]) {
+        int width, height, channels;
+        std::string path = transformSample + image["uri"].get<std::string>();
+        uint8_t* rgb = stbi_load(path.c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(rgb, nullptr) << path;
+        s->images.push_back(
+            {path, width, height, std::vector<uint8_t>(rgb, rgb + width * height * 3)});
+        stbi_image_free(rgb);
+    }
+    for (const Json& material : doc["materials"]) {
+        const Json& texture =
+            doc["textures"]
+               [material["pbrMetallicRoughness"]["baseColorTexture"]["index"].get<int>()];
+        SceneMaterial m;
+        m.image = texture["source"];
+        if (texture.contains("sampler")) {
+            const Json& sampler = doc["samplers"][texture["sampler"].get<int>()];
+            m.wrapS = sampler.value("wrapS", glRepeat);
+            m.wrapT = sampler.value("wrapT", glRepeat);
+        }
+        s->materials.push_back(m);
+    }
+    s->vertexColours.assign(s->materials.size(), false);
+}
+
+// A glTF texture coordinate under the material's KHR_texture_transform, as
+// the sample's markers show it: scaled, turned, then moved; then turned the
+// map's way up.
+P2 transformed(const Json& material, float u, float v) {
+    const Json& info = material["pbrMetallicRoughness"]["baseColorTexture"];
+    Json t =
+        info.contains("extensions") ? info["extensions"]["KHR_texture_transform"] : Json::object();
+    std::vector<double> offset = t.value("offset", std::vector<double>{0, 0});
+    std::vector<double> scale = t.value("scale", std::vector<double>{1, 1});
+    double r = t.value("rotation", 0.0), c = std::cos(r), sn = std::sin(r);
+    double su = u * scale[0], sv = v * scale[1];
+    return {(float)(c * su + sn * sv + offset[0]), (float)(1 - (-sn * su + c * sv + offset[1]))};
+}
+
+// A node's meshes, placed by its translation and scale (the sample has no
+// turned nodes) after its parents'.
+void addSampleNode(Scene* s, const Json& doc, const std::string& bin, int index,
+                   const float parent[3], float parentScale) {
+    const Json& node = doc["nodes"][index];
+    std::vector<float> move = node.value("translation", std::vector<float>{0, 0, 0});
+    float scale = parentScale * node.value("scale", std::vector<float>{1, 1, 1})[0];
+    float at[3];
+    for (int i = 0; i < 3; i++) {
+        at[i] = parent[i] + parentScale * move[i];
+    }
+    for (const Json& primitive : node.contains("mesh")
+                                     ? doc["meshes"][node["mesh"].get<int>()]["primitives"]
+                                     : Json::array()) {
+        std::vector<float> p = sampleFloats(doc, bin, primitive["attributes"]["POSITION"]);
+        std::vector<float> uv = sampleFloats(doc, bin, primitive["attributes"]["TEXCOORD_0"]);
+        const Json& indices = doc["accessors"][primitive["indices"].get<int>()];
+        const Json& view = doc["bufferViews"][indices["bufferView"].get<int>()];
+        std::vector<uint32_t> corners(indices["count"].get<int>());
+        memcpy(corners.data(), bin.data() + view.value("byteOffset", 0), corners.size() * 4);
+        int material = primitive["material"];
+        for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+            P3 q[3];
+            P2 t[3];
+            for (int k = 0; k < 3; k++) {
+                uint32_t c = corners[i + k];
+                q[k] = {at[0] + scale * p[c * 3], at[1] + scale * p[c * 3 + 1],
+                        at[2] + scale * p[c * 3 + 2]};
+                t[k] = transformed(doc["materials"][material], uv[c * 2], uv[c * 2 + 1]);
+            }
+            addTriangle(s, q[0], q[1], q[2], t[0], t[1], t[2], material);
+        }
+    }
+    for (const Json& child : node.value("children", Json::array())) {
+        addSampleNode(s, doc, bin, child, at, scale);
+    }
+}
+
+Scene textureTransformScene() {
+    Scene s;
+    Json doc = Json::parse(fileBytes(transformSample + "TextureTransformTest.gltf"));
+    std::string bin = fileBytes(transformSample + "TextureTransformTest.bin");
+    addSampleImages(&s, doc);
+    const float origin[3] = {0, 0, 0};
+    for (const Json& node : doc["scenes"][0]["nodes"]) {
+        addSampleNode(&s, doc, bin, node, origin, 1.0f);
+    }
+    s.eye[0] = 0, s.eye[1] = 0, s.eye[2] = 5.5f;
+    s.pitch = 0, s.yaw = 0;
+    return s;
+}
+
+// Where the reference drawn last puts a point of the scene, in the picture.
+bool project(float x, float y, float z, int* column, int* row) {
+    GLdouble model[16], projection[16], wx, wy, wz;
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!gluProject(x * worldScale, y * worldScale, z * worldScale, model, projection, viewport,
+                    &wx, &wy, &wz)) {
+        return false;
+    }
+    *column = (int)wx;
+    *row = viewHeight - 1 - (int)wy;
+    return *column >= 2 && *column < viewWidth - 2 && *row >= 2 && *row < viewHeight - 2;
+}
+
+// The mean colour of the 5 x 5 pixels around a point of the scene.
+void meanAround(const Picture& picture, float x, float y, int mean[3]) {
+    int column = 0, row = 0;
+    mean[0] = mean[1] = mean[2] = 0;
+    ASSERT_TRUE(project(x, y, 0, &column, &row));
+    for (int r = row - 2; r <= row + 2; r++) {
+        for (int c = column - 2; c <= column + 2; c++) {
+            for (int k = 0; k < 3; k++) {
+                mean[k] += picture.rgb[((size_t)r * viewWidth + c) * 3 + k] / 25;
+            }
+        }
+    }
+}
+
+// The line along which the black pixels inside a square of the scene
+// spread most (an arrow's shaft), and how far a point of the scene lies
+// from it, in pixels.
+double offArrow(const Picture& picture, const float centre[2], float half, const float at[2]) {
+    int x0, y0, x1, y1, px, py;
+    EXPECT_TRUE(project(centre[0] - half, centre[1] + half, 0, &x0, &y0));
+    EXPECT_TRUE(project(centre[0] + half, centre[1] - half, 0, &x1, &y1));
+    EXPECT_TRUE(project(centre[0] + at[0], centre[1] + at[1], 0, &px, &py));
+    double n = 0, mx = 0, my = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int y = y0 + 3; y < y1 - 3; y++) {
+            for (int x = x0 + 3; x < x1 - 3; x++) {
+                const uint8_t* p = &picture.rgb[((size_t)y * viewWidth + x) * 3];
+                if (std::max({p[0], p[1], p[2]}) >= 40) {
+                    continue;
+                }
+                n += pass == 0;
+                mx += pass == 0 ? x : 0;
+                my += pass == 0 ? y : 0;
+                sxx += pass == 1 ? (x - mx) * (x - mx) : 0;
+                syy += pass == 1 ? (y - my) * (y - my) : 0;
+                sxy += pass == 1 ? (x - mx) * (y - my) : 0;
+            }
+        }
+        if (pass == 0 && n > 0) {
+            mx /= n, my /= n;
+        }
+    }
+    EXPECT_GT(n, 50) << "no arrow";
+    double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    return std::fabs(-(px - mx) * std::sin(angle) + (py - my) * std::cos(angle));
+}
+
+TEST(ImportPixelTest, TheTextureTransformSampleShowsItsCheckMarks) {
+    Scene scene = textureTransformScene();
+    ASSERT_EQ(scene.triangles.size(), 24u);
+    Picture walked;
+    std::string folder = tempDir() + "/transform-sample";
+    mkdir(folder.c_str(), 0755);
+    // The sample's images have hard edges and more texels than the view
+    // has pixels for them: nearest sampling of the source and of a bake
+    // with its own texel grid may pick texels two pixels apart there.
+    expectWalkShowsScene(scene, transformSample + "TextureTransformTest.gltf", folder + "/house", 2,
+                         &walked);
+    if (walked.empty()) {
+        return;
+    }
+    // The offset quads show the quarter of UV.png their offset picks: the
+    // check marks "U" (green), "V" (blue) and "UV" (cyan), not the yellow
+    // "not supported" sign of the quarter without offset.
+    const struct {
+        float x;
+        bool red, green, blue;
+    } quarters[] = {
+        {-1.1f, false, true, false}, {0, false, false, true}, {1.1f, false, true, true}};
+    for (const auto& q : quarters) {
+        SCOPED_TRACE(q.x);
+        int mean[3];
+        meanAround(walked, q.x - 0.3f, 0.55f + 0.3f, mean);
+        EXPECT_EQ(mean[0] > 100, q.red);
+        EXPECT_EQ(mean[1] > 100, q.green);
+        EXPECT_EQ(mean[2] > 100, q.blue);
+    }
+    // The turned arrows point at the check marks placed where the file says
+    // they must be, not at the cross or the "not supported" sign that a
+    // wrong turn or none would point at.
+    const float rotation[2] = {-1.1f, -0.55f}, all[2] = {1.1f, -0.55f};
+    const float correct[2] = {-0.079f, -0.516f}, allCorrect[2] = {-0.07f, -0.25f};
+    const float cross[2] = {0.516f, 0.079f}, unsupported[2] = {0.278f, -0.278f};
+    EXPECT_LT(offArrow(walked, rotation, 0.5f, correct), 5);
+    EXPECT_GT(offArrow(walked, rotation, 0.5f, cross), 20);
+    EXPECT_GT(offArrow(walked, rotation, 0.5f, unsupported), 20);
+    EXPECT_LT(offArrow(walked, all, 0.5f, allCorrect), 5);
 }
 
 } // namespace

@@ -2,13 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 
 // Assimp 5.2 writes the camera's node but not the camera itself, so the
-// camera is added to the JSON text: a "cameras" list at the top and a
-// reference in the node named after it, the one place that name appears.
+// camera is added to the JSON: a "cameras" list, and a reference in the
+// node named after it, the one node of that name. The JSON keeps the order
+// of Assimp's members, so that the file reads as Assimp wrote it.
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 bool readFile(const char* path, std::string* out) {
     FILE* file = fopen(path, "rb");
@@ -34,24 +38,50 @@ bool writeFile(const char* path, const std::string& bytes) {
     return fclose(file) == 0 && ok;
 }
 
-bool patchJson(std::string* json) {
-    if (json->find("\"cameras\"") != std::string::npos) {
-        return true; // a newer Assimp wrote it
-    }
-    std::string quotedName = std::string("\"") + cameraName + "\"";
-    size_t name = json->find(quotedName);
-    size_t open = json->find('{');
-    if (name == std::string::npos || json->find(quotedName, name + 1) != std::string::npos ||
-        open == std::string::npos || open > name) {
+bool addCamera(Json* doc) {
+    if (!doc->is_object()) {
         return false;
     }
-    json->insert(name + quotedName.size(), ", \"camera\": 0");
-    char camera[320];
-    snprintf(camera, sizeof camera,
-             "\n    \"cameras\": [{\"name\": %s, \"type\": \"perspective\", \"perspective\": "
-             "{\"yfov\": %.9g, \"aspectRatio\": %.9g, \"znear\": %.9g, \"zfar\": %.9g}}],",
-             quotedName.c_str(), cameraYFov, cameraAspect, cameraNear, cameraFar);
-    json->insert(open + 1, camera);
+    if (doc->contains("cameras")) {
+        return true; // a newer Assimp wrote it
+    }
+    auto nodes = doc->find("nodes");
+    Json* named = nullptr;
+    for (size_t i = 0; nodes != doc->end() && nodes->is_array() && i < nodes->size(); i++) {
+        Json& node = (*nodes)[i];
+        if (node.is_object() && node.value("name", "") == cameraName) {
+            if (named) {
+                return false;
+            }
+            named = &node;
+        }
+    }
+    if (!named) {
+        return false;
+    }
+    (*named)["camera"] = 0;
+    // First, where a reader of the text finds it at once.
+    Json withCamera = {{"cameras",
+                        {{{"name", cameraName},
+                          {"type", "perspective"},
+                          {"perspective",
+                           {{"yfov", cameraYFov},
+                            {"aspectRatio", cameraAspect},
+                            {"znear", cameraNear},
+                            {"zfar", cameraFar}}}}}}};
+    for (auto& member : doc->items()) {
+        withCamera[member.key()] = std::move(member.value());
+    }
+    doc->swap(withCamera);
+    return true;
+}
+
+bool patchJson(std::string* text, int indent) {
+    Json doc = Json::parse(*text, nullptr, false);
+    if (!addCamera(&doc)) {
+        return false;
+    }
+    *text = doc.dump(indent);
     return true;
 }
 
@@ -81,7 +111,7 @@ bool patchGlb(std::string* file) {
         return false;
     }
     std::string json = file->substr(20, jsonLength);
-    if (!patchJson(&json)) {
+    if (!patchJson(&json, -1)) {
         return false;
     }
     json.append((4 - json.size() % 4) % 4, ' ');
@@ -100,6 +130,11 @@ bool addGltfCamera(const char* path, bool binary) {
     if (!readFile(path, &bytes)) {
         return false;
     }
-    bool patched = binary ? patchGlb(&bytes) : patchJson(&bytes);
-    return patched && writeFile(path, bytes);
+    try {
+        // Assimp's own glTF text is indented by four.
+        bool patched = binary ? patchGlb(&bytes) : patchJson(&bytes, 4);
+        return patched && writeFile(path, bytes);
+    } catch (const Json::exception&) {
+        return false; // a member of the wrong kind; Assimp wrote no such file
+    }
 }

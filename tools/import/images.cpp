@@ -1,11 +1,10 @@
 // Finding and decoding the images a model's materials name: inside the
 // model (compressed, as glTF keeps them, or as raw texels), or in files
-// beside it. stb_image decodes them.
+// beside it. stb_image decodes them, and libwebp WebP images.
 #include "scene_reader.h"
 
 #include <climits>
 #include <cstdio>
-#include <stb_image.h>
 #include <sys/stat.h>
 
 namespace {
@@ -29,12 +28,12 @@ bool decodeFile(const char* modelPath, const char* name, Image* image, Diagnosti
                            where.empty() ? ("cannot open " + file).c_str() : where.c_str());
         return false;
     }
-    int channels = 0;
-    uint8_t* pixels = stbi_load_from_file(found, &image->width, &image->height, &channels, 3);
+    const char* reason = "";
+    uint8_t* pixels = decodePixelFile(found, &image->width, &image->height, &reason);
     fclose(found);
     if (!pixels) {
         *problem = errorIn(modelPath, "the image %s (%s) cannot be decoded: %s", name, file.c_str(),
-                           stbi_failure_reason());
+                           reason);
         return false;
     }
     image->rgb.reset(pixels);
@@ -47,12 +46,10 @@ bool decodeBytes(const char* modelPath, const char* name, const uint8_t* bytes, 
         *problem = errorIn(modelPath, "the embedded image %s is too large", name);
         return false;
     }
-    int channels = 0;
-    uint8_t* pixels =
-        stbi_load_from_memory(bytes, (int)size, &image->width, &image->height, &channels, 3);
+    const char* reason = "";
+    uint8_t* pixels = decodePixels(bytes, size, &image->width, &image->height, &reason);
     if (!pixels) {
-        *problem = errorIn(modelPath, "the embedded image %s cannot be decoded: %s", name,
-                           stbi_failure_reason());
+        *problem = errorIn(modelPath, "the embedded image %s cannot be decoded: %s", name, reason);
         return false;
     }
     image->rgb.reset(pixels);

@@ -6,6 +6,7 @@
 #include "start_pose.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -84,6 +85,7 @@ struct Model {
     // An image or material file that could not be had, and what its faces
     // show instead: a warning each, or a refusal with --strict.
     std::vector<std::string> missing;
+    std::vector<std::string> notes;   // what the read before Assimp left out
 };
 
 // Reads the model through Assimp and decodes its images; false with what
@@ -97,8 +99,13 @@ bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHi
 // cancels the read.
 void setReadProgress(bool (*report)(double fraction));
 
-// Reads an image from a file the model names (see findImage), or from bytes
-// held in the model when size > 0; false with the reason.
+// The pixels of an image in any format stb_image reads, or WebP, as red,
+// green, blue rows from malloc; null with the decoder's reason.
+uint8_t* decodePixels(const uint8_t* bytes, size_t size, int* width, int* height,
+                      const char** reason);
+uint8_t* decodePixelFile(FILE* file, int* width, int* height, const char** reason);
+// Reads an image from a file beside the model, or from bytes held in the
+// model when size > 0; false with the reason.
 bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
                  Image* image, Diagnostic* problem);
 // The file of an image the model names: as written, from the model's folder,

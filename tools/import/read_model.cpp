@@ -2,6 +2,7 @@
 // then its materials, nodes and camera are taken in turn. Everything a file
 // says is checked before it is used, since this is the part that sees
 // hostile files.
+#include "prepare_model.h"
 #include "scene_reader.h"
 
 #include <algorithm>
@@ -210,10 +211,19 @@ void readTheRest(const SceneReader& reader) {
 
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
               const ImportOptions& options, Model* model, Diagnostic* problem) {
+    // Declared before the importer, which reads from it until it is gone.
+    PreparedModel prepared;
+    if (!bytes && !prepareModel(path, &prepared)) {
+        *problem = errorIn(path, "%s", prepared.error.c_str());
+        return false;
+    }
+    model->notes = prepared.notes;
     Assimp::Importer importer;
+    importer.SetIOHandler(newOverlayFileSystem(&prepared.files));
     std::vector<std::string> partial, missing;
+    const char* readPath = bytes ? path : prepared.readPath.c_str();
     const aiScene* scene =
-        importScene(&importer, path, bytes, size, formatHint, &partial, &missing);
+        importScene(&importer, readPath, bytes, size, formatHint, &partial, &missing);
     if (!sceneUsable(path, scene, importer, partial, missing, options.strict, problem)) {
         return false;
     }

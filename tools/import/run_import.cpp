@@ -22,6 +22,7 @@ struct PartSummary {
     std::string path;
     ImportCounts counts;
     std::vector<std::string> partial, missing;
+    std::vector<std::string> notes; // what the read before Assimp left out
     int64_t faces = 0, quads = 0;
     int64_t maxSurfaces = 0; // its share of the house's surface budget
     SimplifyCounts simplified;
@@ -83,6 +84,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
                                part.counts,
                                part.partial,
                                part.missing,
+                               part.notes,
                                0,
                                0,
                                surfaceShare(options, parts, i),
@@ -157,6 +159,9 @@ void printNotes(const PartSummary& part) {
     }
     for (const std::string& words : part.missing) {
         report(Severity::Warning, path, 0, "%s", words.c_str());
+    }
+    for (const std::string& words : part.notes) {
+        report(Severity::Note, path, 0, "%s", words.c_str());
     }
     const ImportCounts& counts = part.counts;
     const Severity note = Severity::Note;

@@ -1,0 +1,93 @@
+// Decides what Assimp reads for a model: the file as it is, or what is
+// unpacked or rewritten from it in memory.
+#include "prepare_model.h"
+
+#include <cstdio>
+#include <new>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The largest glTF file looked into; a larger one goes to Assimp as it is.
+const uint64_t largestGltf = 2ull << 30;
+
+bool hasExtension(const std::string& path, const char* extension) {
+    size_t dot = path.find_last_of("./");
+    return dot != std::string::npos && path[dot] == '.' &&
+           strcasecmp(path.c_str() + dot + 1, extension) == 0;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (uint64_t)info.st_size > largestGltf) {
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    bytes->resize((size_t)info.st_size);
+    bool read = bytes->empty() || fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    fclose(file);
+    return read;
+}
+
+// The made file sits beside the model, so that what it names relative to
+// the model's folder is still found.
+void serve(const std::string& path, std::vector<uint8_t>* bytes, PreparedModel* prepared) {
+    prepared->files.push_back({path, {}});
+    prepared->files.back().bytes.swap(*bytes);
+    prepared->readPath = path;
+}
+
+bool prepareIfcZip(const std::string& path, PreparedModel* prepared) {
+    std::vector<uint8_t> ifc;
+    switch (unpackIfcZip(path.c_str(), ifcMemberLimit, &ifc, &prepared->notes, &prepared->error)) {
+    case IfcZipResult::NotIfcZip:
+        return true;
+    case IfcZipResult::Unpacked:
+        serve(path + ".ifc", &ifc, prepared);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool prepareGltf(const std::string& path, PreparedModel* prepared) {
+    std::vector<uint8_t> bytes, glb;
+    if ((!hasExtension(path, "gltf") && !hasExtension(path, "glb")) || !readWhole(path, &bytes)) {
+        return true;
+    }
+    GltfSource source;
+    source.bytes = bytes.data();
+    source.size = bytes.size();
+    source.folder = folderOf(path);
+    switch (rewriteGltf(source, &glb, &prepared->error)) {
+    case GltfResult::Unchanged:
+        return true;
+    case GltfResult::Rewritten:
+        serve(path + ".plain.glb", &glb, prepared);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool prepareModel(const char* path, PreparedModel* prepared) {
+    prepared->readPath = path;
+    try {
+        return prepareIfcZip(path, prepared) && prepareGltf(path, prepared);
+    } catch (const std::bad_alloc&) {
+        prepared->error = "there is not enough memory to unpack or decode it";
+        return false;
+    }
+}
