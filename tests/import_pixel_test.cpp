@@ -953,7 +953,7 @@ void countBakes(const std::string& house, int64_t* images, int64_t* texels) {
 TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
     Scene scene = treeScene();
     ASSERT_GT(scene.triangles.size(), 100000u);
-    std::string model = writeGltf(scene, "tree", false);
+    std::string model = writeGltf(scene, "tree", ImageForm::Files);
     std::string out = tempDir() + "/tree/house";
     char start[200];
     snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
@@ -991,7 +991,7 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
 // background are a thin line along the outline.
 TEST(ImportBallTest, ASimplifiedModelKeepsItsSilhouette) {
     Scene scene = ballScene();
-    std::string model = writeGltf(scene, "ball", false);
+    std::string model = writeGltf(scene, "ball", ImageForm::Files);
     std::string out = tempDir() + "/ball/house";
     char start[200];
     snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
@@ -1015,6 +1015,8 @@ TEST(ImportBallTest, ASimplifiedModelKeepsItsSilhouette) {
     }
     EXPECT_LE(outline, ballTolerance) << "of " << inside << "; pictures in " << out << "/..";
     printf("ball: %d pixels differ in coverage of %d\n", outline, inside);
+}
+
 using Json = nlohmann::json;
 
 const std::string transformSample = "/usr/share/assimp/models/glTF2/textureTransform/";

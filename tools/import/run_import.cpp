@@ -80,15 +80,13 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     beginStage("merging", 0.4, 0.5);
     for (size_t i = 0; i < parts.size(); i++) {
         Model& part = parts[i];
-        PartSummary summary = {models[i],
-                               part.counts,
-                               part.partial,
-                               part.missing,
-                               part.notes,
-                               0,
-                               0,
-                               surfaceShare(options, parts, i),
-                               {}};
+        PartSummary summary;
+        summary.path = models[i];
+        summary.counts = part.counts;
+        summary.partial = part.partial;
+        summary.missing = part.missing;
+        summary.notes = part.notes;
+        summary.maxSurfaces = surfaceShare(options, parts, i);
         std::vector<Quad> quads =
             mergeWithinBudget(&part, summary.maxSurfaces, &summary.simplified);
         summary.faces = (int64_t)part.triangles.size();
