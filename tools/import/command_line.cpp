@@ -7,11 +7,10 @@
 const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads models (glTF .gltf/.glb, compressed by gltfpack too, OBJ with its\n"
-    ".mtl and images, Collada, FBX, 3DS, PLY, STL, IFC and .ifczip, and whatever\n"
-    "else Assimp reads) and writes one Roomwalk house of them all, in their\n"
-    "shared coordinates, to OUTDIR: map_info/house.txt and its BMP textures.\n"
-    "Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF, gltfpack's too, OBJ with its .mtl, Collada, FBX, 3DS,\n"
+    "PLY, STL, IFC, .ifczip and whatever else Assimp reads) and writes one house\n"
+    "of them all, in their shared coordinates, to OUTDIR: map_info/house.txt and\n"
+    "its BMP textures. Walk it with  cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
     "  --up y|z         the models' up axis (default y)\n"
@@ -28,9 +27,8 @@ const char* const importHelp =
     "\n"
     "Each textured face gets an image of what its texture coordinates show;\n"
     "identical images are shared. Lights, transparency, animation, lines and\n"
-    "points are left out, with a note each; what Assimp reads only in part is\n"
-    "imported with a warning. Exit status 0 when the house was written, 2 on\n"
-    "an error in any model, which leaves nothing behind.\n";
+    "points are left out, with a note each; a model read in part gets a warning.\n"
+    "Exit status 0 when the house was written, 2 on an error: nothing is left.\n";
 
 namespace {
 
