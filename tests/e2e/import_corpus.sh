@@ -198,7 +198,7 @@ models/glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_09.gltf	
 models/glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_10.gltf	the model has no faces to walk
 models/glTF2/issue_3269/texcoord_crash.gltf	cannot read the model: GLTF: Invalid attribute in mesh: TopRightMesh primitive: 0attrib: TEXCOORD_1. All indices for indexed attribute semantics must start with 0 and be continuous positive integers: TEXCOORD_0, TEXCOORD_1, etc.
 models/glTF2/wrongTypes/badArray.gltf	cannot read the model: Member "primitives" was not of type "array" when reading meshes[0] (Mesh)
-models/glTF2/wrongTypes/badExtension.gltf	cannot read the model: Member "KHR_texture_transform" was not of type "object" when reading materials[0] (Texture)
+models/glTF2/wrongTypes/badExtension.gltf	material 0's KHR_texture_transform is not an object
 models/glTF2/wrongTypes/badNumber.gltf	cannot read the model: Member "scale" was not of type "number" when reading materials[0] (Texture)
 models/glTF2/wrongTypes/badObject.gltf	cannot read the model: Member "pbrMetallicRoughness" was not of type "object" when reading materials[0] (Texture)
 models/glTF2/wrongTypes/badString.gltf	cannot read the model: Member "name" was not of type "string" when reading scenes[0]
