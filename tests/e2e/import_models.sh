@@ -61,7 +61,7 @@ while IFS= read -r model; do
     "$importer" "$model" "$out" >"$work/refused.out" 2>"$work/refused.err" || code=$?
     refused=$((refused + 1))
     [ "$code" -eq 2 ] || fail "$model: exit status $code, expected 2 [$(cat "$work/refused.err")]"
-    grep -q "^$model: " "$work/refused.err" || fail "$model: the message does not name it [$(cat "$work/refused.err")]"
+    grep -Eq "^(roomwalk-import: )?$model: " "$work/refused.err" || fail "$model: the message does not name it [$(cat "$work/refused.err")]"
     [ -z "$(ls -A "$work/refused")" ] || fail "$model: left $(ls -A "$work/refused")"
     rm -rf "${work:?}/refused/"* "$work/refused/".[!.]* 2>/dev/null || true
 done < <(find "$models/invalid" "$models/glTF2/IncorrectVertexArrays" "$models/glTF2/IndexOutOfRange" \

@@ -155,5 +155,10 @@ bool writeBmp(const char* path, const Baked& baked);
 bool writeMap(const char* path, const char* modelPath, const StartPose& start,
               const std::vector<Quad>& quads, const std::vector<Look>& looks, const BakeSet& set);
 
+// Removes a file or a folder with everything in it.
+void removeTree(const std::string& path);
+// True when something is at path, a dangling link included.
+bool pathExists(const std::string& path);
+
 // The whole program: 0 done, 2 on any error, with nothing left behind.
 int runImport(int argc, char** argv);

@@ -1,5 +1,5 @@
-#include "tools/import/import.h"
+#include "tools/import/watch.h"
 
 int main(int argc, char** argv) {
-    return runImport(argc, argv);
+    return watchImport(argc, argv);
 }

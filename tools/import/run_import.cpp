@@ -1,6 +1,7 @@
 // The program around the stages: the command line, the temporary folder
 // renamed into place, the progress bar and the summary.
 #include "tools/import/import.h"
+#include "tools/import/watch.h"
 
 #include <cerrno>
 #include <chrono>
@@ -32,6 +33,8 @@ const char* const helpText =
     "                   the model, eye 1.7 above its lowest point\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
+    "  --max-memory SIZE  memory budget, e.g. 4G (default: half the RAM, <= 8G)\n"
+    "  --max-read-time S  seconds for reading (default: 60, +1 per MiB of model)\n"
     "  --help           print this text\n"
     "\n"
     "Each textured face gets an image of what its texture coordinates show;\n"
@@ -127,15 +130,6 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return remove(path);
 }
 
-void removeTree(const std::string& path) {
-    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 std::string parentOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
@@ -203,7 +197,7 @@ bool writeHouse(const char* modelPath, const ImportOptions& options, const Model
 // aside first, since a folder cannot replace another that holds files.
 bool moveIntoPlace(const std::string& folder, const std::string& target) {
     std::string aside;
-    if (exists(target)) {
+    if (pathExists(target)) {
         aside = folder + ".old";
         if (rename(target.c_str(), aside.c_str()) != 0) {
             fprintf(stderr, "cannot move %s aside: %s\n", target.c_str(), strerror(errno));
@@ -225,6 +219,15 @@ bool moveIntoPlace(const std::string& folder, const std::string& target) {
 }
 
 } // namespace
+
+void removeTree(const std::string& path) {
+    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
 
 StartPose defaultStart(const std::vector<Quad>& quads) {
     double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -266,9 +269,11 @@ static int importStages(const char* modelPath, const ImportOptions& options,
     progress.started = std::chrono::steady_clock::now();
     beginStage("reading", 0.0, 0.4);
     setReadProgress(report);
+    watchReading(modelPath);
     Model model;
     bool read = readModel(modelPath, options, &model);
     setReadProgress(nullptr);
+    watchReadOver();
     if (!read || stopSignal) {
         clearProgress();
         return 2;
@@ -286,6 +291,7 @@ static int importStages(const char* modelPath, const ImportOptions& options,
         return 2;
     }
     folder = pattern.data();
+    watchFolder(folder.c_str());
     BakeSet set;
     // Once renamed into place the house is whole: a stop comes too late.
     bool written = writeHouse(modelPath, options, model, folder, quads, &set) && !stopSignal &&
@@ -378,7 +384,7 @@ int runImport(int argc, char** argv) {
     while (target.size() > 1 && target.back() == '/') {
         target.pop_back();
     }
-    if (exists(target) && !options.force) {
+    if (pathExists(target) && !options.force) {
         fprintf(stderr, "%s: %s exists; add --force to replace it\n", programName, target.c_str());
         return 2;
     }
