@@ -6,15 +6,86 @@
 // The first byte of an input picks the format (an index into formats), the
 // rest is the file. Files a model refers to (.mtl, .bin, images) are not
 // found, as the bytes are read from memory.
+//
+// Assimp is not ours to mend, and roomwalk-import reads through it in a
+// watched child with a memory and a time budget. So does this target: each
+// input is first read by Assimp alone in a child with the same kind of
+// budgets, and an input that crashes it, outruns the time or the memory is
+// refused as the command refuses it. Only an input that Assimp survives is
+// read again here, through our whole reading side, so that a fault of ours
+// is still a finding, with its coverage seen by the fuzzer.
 #include "fuzz_input.h"
 #include "tools/import/import.h"
+#include "tools/import/watch.h"
 
+#include <assimp/Importer.hpp>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-// Not PLY: Assimp's PLY reader takes minutes over some broken headers and
-// leaks on others, which would bury what the fuzzer finds in our code.
-static const char* const formats[] = {"obj", "gltf", "glb", "dae", "stl", "off", "3ds"};
+static const char* const formats[] = {"obj", "gltf", "glb", "dae", "stl", "off", "3ds", "ply"};
 static const int formatCount = sizeof formats / sizeof formats[0];
+
+// As -rss_limit_mb in scripts/fuzz; a read far slower than the slowest seed
+// (well under a second under the sanitizers) and far below libFuzzer's
+// -timeout.
+static const int64_t assimpMemory = 2048LL << 20;
+static const int assimpMilliseconds = 10000;
+
+// libFuzzer's and the sanitizers' reports of a crash in the child would
+// write a crash file for what is only a refusal.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+[[noreturn]] static void readInChild(const uint8_t* data, size_t size, const char* format,
+                                     int reportFd) {
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 2);
+    if (__sanitizer_set_death_callback) {
+        __sanitizer_set_death_callback(nullptr);
+    }
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) {
+        ::signal(signal, SIG_DFL);
+    }
+    beWatched(reportFd);
+    limitAddressSpace(assimpMemory);
+    Assimp::Importer importer;
+    importer.ReadFileFromMemory(data, size, assimpSteps, format);
+    _exit(0);
+}
+
+// True when Assimp reads the bytes (to a scene or to an error) within the
+// budgets; false when the child crashed, ran out of memory or of time.
+static bool assimpSurvives(const uint8_t* data, size_t size, const char* format) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        fuzzFailure("cannot make a pipe");
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        fuzzFailure("cannot fork");
+    }
+    if (child == 0) {
+        close(report[0]);
+        readInChild(data, size, format, report[1]);
+    }
+    close(report[1]);
+    // The child holds the write end until it ends; a memory record on the
+    // way changes nothing, as its exit status says the same.
+    struct pollfd end = {report[0], POLLIN, 0};
+    char record[256];
+    while (poll(&end, 1, assimpMilliseconds) > 0 && read(report[0], record, sizeof record) > 0) {
+    }
+    kill(child, SIGKILL);
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 static volatile unsigned sink; // keeps the reads
 
@@ -43,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = formats[data[0] % formatCount];
     Model model;
     ImportOptions options;
-    if (!readModelFromMemory(data + 1, size - 1, format, options, &model)) {
+    if (!assimpSurvives(data + 1, size - 1, format) ||
+        !readModelFromMemory(data + 1, size - 1, format, options, &model)) {
         return 0;
     }
     for (const Image& image : model.images) {

@@ -54,7 +54,8 @@ std::string describeSize(int64_t bytes) {
     }
     double value = (double)bytes / 1024.0;
     int unit = 0;
-    while (value >= 1024.0 && unit < 5) {
+    // 1023.96 KiB would print as "1024.0 KiB".
+    while (value >= 1023.95 && unit < 5) {
         value /= 1024.0;
         unit++;
     }

@@ -78,6 +78,9 @@ struct Model {
     ImportCounts counts;
 };
 
+// The post-processing every read asks of Assimp.
+extern const unsigned assimpSteps;
+
 // Reads the model through Assimp and decodes its images; false after a
 // message naming the file.
 bool readModel(const char* path, const ImportOptions& options, Model* model);

@@ -599,6 +599,10 @@ void addTriangle(Model* model, const double corners[3][3], const float uv[3][2],
     }
 }
 
+// Lines and points are counted and left out; Assimp keeps them apart.
+const unsigned assimpSteps =
+    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+
 // The file at path, or the bytes when there are some (the fuzz target's
 // way in, with the format named by formatHint, an extension).
 static bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
@@ -608,11 +612,8 @@ static bool readWith(const char* path, const uint8_t* bytes, size_t size, const 
     stream->found = &damage;
     Assimp::Importer importer;
     importer.SetProgressHandler(new ReadProgress(readProgress));
-    // Lines and points are counted and left out; Assimp keeps them apart.
-    const unsigned steps =
-        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
-    const aiScene* scene = bytes ? importer.ReadFileFromMemory(bytes, size, steps, formatHint)
-                                 : importer.ReadFile(path, steps);
+    const aiScene* scene = bytes ? importer.ReadFileFromMemory(bytes, size, assimpSteps, formatHint)
+                                 : importer.ReadFile(path, assimpSteps);
     stream->found = nullptr;
     // Assimp's check of the scene is what refuses a file of vertices only.
     if (!scene && strstr(importer.GetErrorString(), "mNumMeshes is 0")) {
