@@ -24,17 +24,26 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 static const char* const formats[] = {"obj", "gltf", "glb", "dae", "stl", "off", "3ds", "ply"};
 static const int formatCount = sizeof formats / sizeof formats[0];
 
-// As -rss_limit_mb in scripts/fuzz; a read far slower than the slowest seed
-// (well under a second under the sanitizers) and far below libFuzzer's
-// -timeout.
-static const int64_t assimpMemory = 2048LL << 20;
-static const int assimpMilliseconds = 10000;
+// Assimp's PLY reader spends time on each element that a header claims and
+// the file lacks, after reserving room for them; so the memory budget bounds
+// its time too. With 64 MiB the worst of these inputs (5 million elements)
+// took 25 s in all on 2 busy cores under ASan, the child's read and ours
+// together. The seeds read in milliseconds and a few MiB; 32 MiB already
+// refused inputs they lead to.
+static const int64_t assimpMemory = 64LL << 20;
+// Processor time, not time on the clock: a read must not be refused on a
+// busy machine and kept on an idle one, or the fixed runs of scripts/fuzz
+// would go different ways. The clock only stops a child that waits without
+// working, far below scripts/fuzz's -timeout.
+static const rlim_t assimpSeconds = 20;
+static const int assimpWaitMilliseconds = 120000;
 
 // libFuzzer's and the sanitizers' reports of a crash in the child would
 // write a crash file for what is only a refusal.
@@ -47,11 +56,13 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
     if (__sanitizer_set_death_callback) {
         __sanitizer_set_death_callback(nullptr);
     }
-    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) {
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGXCPU}) {
         ::signal(signal, SIG_DFL);
     }
     beWatched(reportFd);
     limitAddressSpace(assimpMemory);
+    struct rlimit processor = {assimpSeconds, assimpSeconds};
+    setrlimit(RLIMIT_CPU, &processor);
     Assimp::Importer importer;
     importer.ReadFileFromMemory(data, size, assimpSteps, format);
     _exit(0);
@@ -77,7 +88,8 @@ static bool assimpSurvives(const uint8_t* data, size_t size, const char* format)
     // way changes nothing, as its exit status says the same.
     struct pollfd end = {report[0], POLLIN, 0};
     char record[256];
-    while (poll(&end, 1, assimpMilliseconds) > 0 && read(report[0], record, sizeof record) > 0) {
+    while (poll(&end, 1, assimpWaitMilliseconds) > 0 &&
+           read(report[0], record, sizeof record) > 0) {
     }
     kill(child, SIGKILL);
     int status;

@@ -33,20 +33,30 @@ refused() {
 # Memory: sizes a file made up, refused at the first request past the budget
 # (the default budget, at most 8 GiB, for Assimp's own test file), and a real
 # model under a budget too small for it, refused as it grows.
-printf 'OFF\n2000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/huge.off"
-printf 'ply\nformat ascii 1.0\nelement vertex 3000000000\nproperty float x\nproperty float y
-property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header
-0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/huge.ply"
-size='[0-9.]+ (bytes|KiB|MiB|GiB|TiB)'
-memory="error: the model needs more memory than the"
-refused out-of-memory-off "roomwalk-import: $models/invalid/OutOfMemory.off: $memory $size budget \(--max-memory\): it asked for $size at once" \
-    "$importer" "$models/invalid/OutOfMemory.off" "$work/out/house"
-refused huge-off "roomwalk-import: $work/huge.off: $memory 1 GiB budget \(--max-memory\): it asked for 22.4 GiB at once" \
-    "$importer" --max-memory 1G "$work/huge.off" "$work/out/house"
-refused huge-ply "roomwalk-import: $work/huge.ply: $memory 1 GiB budget \(--max-memory\): it asked for 33.5 GiB at once" \
-    "$importer" --max-memory 1G "$work/huge.ply" "$work/out/house"
-refused small-budget "roomwalk-import: $models/Collada/duck.dae: $memory 2 MiB budget \(--max-memory\): it asked for $size more with $size in use" \
-    "$importer" --max-memory 2M "$models/Collada/duck.dae" "$work/out/house"
+# Under AddressSanitizer its own operator new and mmap report a refused
+# request and end the process (status 1, which the command names), so the
+# messages are checked in the plain build only.
+if ldd "$importer" | grep -q libasan; then
+    echo "memory budgets: skipped, $(basename "$importer") is built with AddressSanitizer" >&2
+else
+    printf 'OFF\n2000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/huge.off"
+    {
+        printf 'ply\nformat ascii 1.0\nelement vertex 3000000000\n'
+        printf 'property float x\nproperty float y\nproperty float z\n'
+        printf 'element face 1\nproperty list uchar int vertex_indices\nend_header\n'
+        printf '0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n'
+    } >"$work/huge.ply"
+    size='[0-9.]+ (bytes|KiB|MiB|GiB|TiB)'
+    memory="error: the model needs more memory than the"
+    refused out-of-memory-off "roomwalk-import: $models/invalid/OutOfMemory.off: $memory $size budget \(--max-memory\): it asked for $size at once" \
+        "$importer" "$models/invalid/OutOfMemory.off" "$work/out/house"
+    refused huge-off "roomwalk-import: $work/huge.off: $memory 1 GiB budget \(--max-memory\): it asked for 22.4 GiB at once" \
+        "$importer" --max-memory 1G "$work/huge.off" "$work/out/house"
+    refused huge-ply "roomwalk-import: $work/huge.ply: $memory 1 GiB budget \(--max-memory\): it asked for 33.5 GiB at once" \
+        "$importer" --max-memory 1G "$work/huge.ply" "$work/out/house"
+    refused small-budget "roomwalk-import: $models/Collada/duck.dae: $memory 2 MiB budget \(--max-memory\): it asked for $size more with $size in use" \
+        "$importer" --max-memory 2M "$models/Collada/duck.dae" "$work/out/house"
+fi
 
 # Time: a model that is a pipe nobody writes to is never read; only the
 # budget ends it.

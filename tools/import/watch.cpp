@@ -292,6 +292,11 @@ bool takeBudgets(int argc, char** argv, Budgets* budgets, std::vector<char*>* re
             ::signal(signal, SIG_DFL);
         }
     }
+    // A sanitizer's handler would turn a crash in Assimp into an exit
+    // status; the command names signals.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        ::signal(signal, SIG_DFL);
+    }
     beWatched(fd);
     limitAddressSpace(memoryBudget);
     exit(runImport((int)args.size() - 1, args.data()));
