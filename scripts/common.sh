@@ -8,7 +8,7 @@ say() { printf '== %s\n' "$*" >&2; }
 neededPackages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
     libgl1-mesa-dri libx11-dev libxtst-dev libassimp-dev libstb-dev libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-apps openbox xauth imagemagick valgrind assimp-testmodels time
-    dpkg-dev file lintian desktop-file-utils mandoc)
+    dpkg-dev file lintian desktop-file-utils mandoc procps)
 
 installMissing() {
     local missing=() package
