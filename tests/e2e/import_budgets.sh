@@ -83,15 +83,20 @@ write 11 the import crashed \(SIGSEGV, Segmentation fault\); nothing was written
 write 9 the import was killed \(SIGKILL\), most likely by the system when memory ran out; nothing was written
 EOF
 
-# A crash while replacing a house with --force leaves the old house as it was.
+# A crash while a house is replaced with --force leaves the old house as it
+# was: before anything is moved, and between moving it aside and putting the
+# new one in its place.
 "$importer" "$work/triangle.obj" "$work/kept" >/dev/null 2>&1 || fail "kept: the first import failed"
 cp -r "$work/kept" "$work/kept.before"
-code=0
-ROOMWALK_IMPORT_TEST_CRASH=write:11 "$importer" --force "$work/triangle.obj" "$work/kept" \
-    >/dev/null 2>&1 || code=$?
-[ "$code" -eq 2 ] || fail "kept: exit status $code, expected 2"
-diff -r "$work/kept.before" "$work/kept" >/dev/null || fail "kept: the old house changed"
-[ -z "$(compgen -G "$work/.kept.import-*")" ] || fail "kept: left $(compgen -G "$work/.kept.import-*")"
+for stage in write replace; do
+    code=0
+    ROOMWALK_IMPORT_TEST_CRASH=$stage:9 "$importer" --force "$work/triangle.obj" "$work/kept" \
+        >/dev/null 2>&1 || code=$?
+    [ "$code" -eq 2 ] || fail "kept, $stage: exit status $code, expected 2"
+    diff -r "$work/kept.before" "$work/kept" >/dev/null || fail "kept, $stage: the old house changed"
+    left="$(compgen -G "$work/.kept.import-*" || true)"
+    [ -z "$left" ] || fail "kept, $stage: left $left"
+done
 
 # Mistakes in the budgets are refused before anything starts.
 while read -r option value text; do

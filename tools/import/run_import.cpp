@@ -203,6 +203,7 @@ bool moveIntoPlace(const std::string& folder, const std::string& target) {
             fprintf(stderr, "cannot move %s aside: %s\n", target.c_str(), strerror(errno));
             return false;
         }
+        watchMovedAside();
     }
     if (rename(folder.c_str(), target.c_str()) != 0) {
         fprintf(stderr, "cannot rename %s to %s: %s\n", folder.c_str(), target.c_str(),

@@ -39,6 +39,7 @@ void limitAddressSpace(int64_t budget);
 void watchReading(const char* modelPath);
 void watchReadOver();
 void watchFolder(const char* folder);
+void watchMovedAside(); // the house being replaced is out of place
 // Called by operator new when an allocation fails: a watched child reports
 // the size to the command and ends; otherwise it returns.
 void watchOutOfMemory(size_t size);

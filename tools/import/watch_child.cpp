@@ -68,7 +68,8 @@ int64_t addressSpace() {
 }
 
 // The tests' way to show what a reader crash does to the command:
-// ROOMWALK_IMPORT_TEST_CRASH=STAGE:SIGNAL, STAGE "read" or "write".
+// ROOMWALK_IMPORT_TEST_CRASH=STAGE:SIGNAL, STAGE "read", "write" or
+// "replace" (the old house moved aside, the new one not yet in place).
 void crashIfAsked(const char* stage) {
     const char* asked = getenv("ROOMWALK_IMPORT_TEST_CRASH");
     size_t length = strlen(stage);
@@ -115,6 +116,12 @@ void watchReadOver() {
 void watchFolder(const char* folder) {
     sendRecord(FolderRecord, folder);
     crashIfAsked("write");
+}
+
+void watchMovedAside() {
+    if (reportFd >= 0) {
+        crashIfAsked("replace");
+    }
 }
 
 void watchOutOfMemory(size_t size) {
