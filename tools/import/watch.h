@@ -53,5 +53,5 @@ enum WatchRecord : char {
 };
 
 // For the child: where the records go, and the address space it had at the
-// start.
+// start; a crash leaves no core.
 void beWatched(int reportFd);

@@ -89,6 +89,10 @@ void crashIfAsked(const char* stage) {
 void beWatched(int fd) {
     reportFd = fd;
     startAddressSpace = addressSpace();
+    // A hostile file that crashes the reader would otherwise leave a core
+    // as large as the memory it made the reader take.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
 }
 
 void limitAddressSpace(int64_t budget) {
