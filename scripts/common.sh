@@ -9,7 +9,7 @@ neededPackages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
     libgl1-mesa-dri libx11-dev libxtst-dev libassimp-dev libstb-dev libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-apps openbox xauth imagemagick valgrind assimp-testmodels time
     dpkg-dev file lintian desktop-file-utils mandoc nettle-dev appstream libxml2-utils
-    shared-mime-info libglib2.0-bin libnotify-bin graphviz)
+    shared-mime-info libglib2.0-bin libnotify-bin graphviz procps)
 
 installMissing() {
     local missing=() package

@@ -7,6 +7,7 @@
 #include "import.h"
 #include "merge.h"
 #include "progress.h"
+#include "watch.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,9 +44,11 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         double from = share * (double)i;
         beginStage("reading", from, from + share * 0.8);
         setReadProgress(reportProgress);
+        watchReading(models[i].c_str());
         Model part;
         bool read = readModel(models[i].c_str(), options, &part, &import->problem);
         setReadProgress(nullptr);
+        watchReadOver();
         if (!read) {
             return false;
         }
@@ -103,6 +106,7 @@ bool moveIntoPlace(const std::string& folder, const std::string& target, Diagnos
             *problem = errorIn(target, "cannot move it aside: %s", systemError(errno).c_str());
             return false;
         }
+        watchMovedAside();
     }
     if (rename(folder.c_str(), target.c_str()) != 0) {
         *problem = errorIn(target, "cannot rename %s to it: %s", folder.c_str(),
@@ -192,6 +196,7 @@ int importModel(const ImportCommand& command) {
         clearProgress();
         return failed(import.problem);
     }
+    watchFolder(import.folder.c_str());
     // Once renamed into place the house is whole: a stop comes too late.
     bool written = writeHouse(command, &import) && !stopRequested() &&
                    moveIntoPlace(import.folder, command.target, &import.problem);
