@@ -23,7 +23,7 @@ importOne() {
     folder="$(mktemp -d "$work/runs/XXXXXX")"
     (
         [ -z "$perFileKilobytes" ] || ulimit -v "$perFileKilobytes"
-        exec timeout -k 10 "$perFileSeconds" "$importer" "$file" "$folder/house" \
+        exec timeout -k 10 "$perFileSeconds" "$importer" --max-memory 4G "$file" "$folder/house" \
             >"$folder.out" 2>"$folder.err" </dev/null
     ) || code=$?
     reason="$(grep -m 1 ': error: ' "$folder.err" | sed -e 's/^[^:]*: [^:]*: error: //' -e "s|$share|SHARE|g")" || true
@@ -37,8 +37,9 @@ importOne() {
 perFileSeconds=600
 # Assimp's own reading of invalid/OutOfMemory.off takes 15 GB; two of
 # them at once, or beside the rest of the suite, would bring in the kernel's
-# out-of-memory killer. Under the cap the allocation fails and the file is
-# refused. The sanitizers reserve terabytes of address space, so their build
+# out-of-memory killer. The importer's own budget, named so that the
+# refusal reads the same on any machine, refuses it; the cap stays in case
+# the budget fails. The sanitizers reserve terabytes of address space, so their build
 # runs without it.
 perFileKilobytes=$((4 * 1024 * 1024))
 if ldd "$importer" | grep -q -e libasan -e libubsan; then
@@ -203,7 +204,7 @@ models/glTF2/wrongTypes/badNumber.gltf	cannot read the model: Member "scale" was
 models/glTF2/wrongTypes/badObject.gltf	cannot read the model: Member "pbrMetallicRoughness" was not of type "object" when reading materials[0] (Texture)
 models/glTF2/wrongTypes/badString.gltf	cannot read the model: Member "name" was not of type "string" when reading scenes[0]
 models/glTF2/wrongTypes/badUint.gltf	cannot read the model: Member "index" was not of type "uint" when reading materials[0] (Texture)
-models/invalid/OutOfMemory.off	cannot read the model: std::bad_alloc
+models/invalid/OutOfMemory.off	the model needs more memory than the 4 GiB budget (--max-memory): it asked for 15.1 GiB at once
 models/invalid/empty.3ds	cannot read the model: StreamReader: File is empty or EOF is already reached
 models/invalid/empty.ase	cannot read the model: File is empty
 models/invalid/empty.lwo	cannot read the model: LWO: The file is too small to contain the IFF header

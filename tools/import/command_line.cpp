@@ -7,15 +7,13 @@
 const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads models (glTF, gltfpack's too, OBJ with its .mtl, Collada, FBX, 3DS,\n"
-    "PLY, STL, IFC, .ifczip and whatever else Assimp reads) and writes one house\n"
-    "of them all, in their shared coordinates, to OUTDIR: map_info/house.txt and\n"
-    "its BMP textures. Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF, gltfpack's too, OBJ, Collada, FBX, 3DS, PLY, STL, IFC,\n"
+    ".ifczip, whatever Assimp reads) into one house in OUTDIR, in their shared\n"
+    "coordinates. Walk it with  cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
     "  --up y|z         the models' up axis (default y)\n"
-    "  --start \"X Y Z PITCH YAW\"\n"
-    "                   eye at X Y Z (model units), looking PITCH degrees down,\n"
+    "  --start \"X Y Z PITCH YAW\"  eye at X Y Z (model units), looking PITCH down,\n"
     "                   YAW right of -z (default: the first model's camera, or\n"
     "                   in front of the models, eye 1.7 above their lowest point)\n"
     "  --force          replace OUTDIR when it exists\n"
@@ -24,12 +22,13 @@ const char* const importHelp =
     "  --max-images N   baked images in the house (default 256)\n"
     "  --max-texels N   millions of texels in them all (default 16)\n"
     "  --max-surfaces N surfaces in the house, 0 for no limit (default 20000)\n"
+    "  --max-memory SIZE  memory budget, e.g. 4G (default half the RAM, <= 8G)\n"
+    "  --max-read-time S  seconds to read each model (default 60, +1 per MiB)\n"
     "  --help, --version  print this text, or the version\n"
     "\n"
-    "Textured faces get an image of what they show, or their mean colour when\n"
-    "small, of one colour or over the budgets. Lights, transparency, animation,\n"
-    "lines and points are left out with a note. Exit status 0 when the house is\n"
-    "written, 2 on an error in any model, which leaves nothing behind.\n";
+    "Faces show what their image shows, or its mean colour when small, of one\n"
+    "colour or over the budgets; lights, animation, lines and points are left\n"
+    "out with a note. Exit status 2 on an error in any model: nothing is left.\n";
 
 namespace {
 

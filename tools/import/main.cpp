@@ -1,5 +1,5 @@
-#include "import.h"
+#include "watch.h"
 
 int main(int argc, char** argv) {
-    return runImport(argc, argv);
+    return watchImport(argc, argv);
 }

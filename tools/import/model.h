@@ -95,6 +95,11 @@ bool readModel(const char* path, const ImportOptions& options, Model* model, Dia
 // files it refers to are not found.
 bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHint,
                          const ImportOptions& options, Model* model, Diagnostic* problem);
+// Assimp's read of the bytes alone, with the steps readModel asks of it and
+// nothing of ours after: the fuzz target runs it in a child to see whether
+// Assimp itself survives an input.
+void assimpReadFromMemory(const uint8_t* bytes, size_t size, const char* formatHint);
+
 // Called with the share of Assimp's read done, from 0 to 1; returning false
 // cancels the read.
 void setReadProgress(bool (*report)(double fraction));

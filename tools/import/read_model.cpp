@@ -265,3 +265,9 @@ bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHi
                          const ImportOptions& options, Model* model, Diagnostic* problem) {
     return readWith("(memory)", bytes, size, formatHint, options, model, problem);
 }
+
+void assimpReadFromMemory(const uint8_t* bytes, size_t size, const char* formatHint) {
+    Assimp::Importer importer;
+    std::vector<std::string> partial;
+    importScene(&importer, nullptr, bytes, size, formatHint, &partial);
+}

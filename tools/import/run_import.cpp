@@ -7,6 +7,7 @@
 #include "import.h"
 #include "merge.h"
 #include "progress.h"
+#include "watch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,8 +47,10 @@ bool readModels(const std::vector<std::string>& models, const ImportOptions& opt
     for (size_t i = 0; i < models.size(); i++) {
         beginStage("reading", share * (double)i, share * (double)(i + 1));
         setReadProgress(reportProgress);
+        watchReading(models[i].c_str());
         bool read = readModel(models[i].c_str(), options, &(*parts)[i], problem);
         setReadProgress(nullptr);
+        watchReadOver();
         if (!read) {
             return false;
         }
@@ -135,6 +138,7 @@ bool moveIntoPlace(const std::string& folder, const std::string& target, Diagnos
             *problem = errorIn(target, "cannot move it aside: %s", systemError(errno).c_str());
             return false;
         }
+        watchMovedAside();
     }
     if (rename(folder.c_str(), target.c_str()) != 0) {
         *problem = errorIn(target, "cannot rename %s to it: %s", folder.c_str(),
@@ -253,6 +257,7 @@ int importModel(const ImportCommand& command) {
         clearProgress();
         return failed(import.problem);
     }
+    watchFolder(import.folder.c_str());
     // Once renamed into place the house is whole: a stop comes too late.
     bool written = writeHouse(command, &import) && !stopRequested() &&
                    moveIntoPlace(import.folder, command.target, &import.problem);
