@@ -268,6 +268,6 @@ bool readModelFromMemory(const uint8_t* bytes, size_t size, const char* formatHi
 
 void assimpReadFromMemory(const uint8_t* bytes, size_t size, const char* formatHint) {
     Assimp::Importer importer;
-    std::vector<std::string> partial;
-    importScene(&importer, nullptr, bytes, size, formatHint, &partial);
+    std::vector<std::string> partial, missing;
+    importScene(&importer, nullptr, bytes, size, formatHint, &partial, &missing);
 }
