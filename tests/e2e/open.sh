@@ -98,6 +98,13 @@ grep -q -- '--urgency=critical Roomwalk could not import broken.glb .*cannot rea
     [ "$status" -eq 2 ] && pass "on a desktop: the failure shown with the importer's message" ||
     fail "on a desktop: status $status, notes [$(cat "$work/notes" 2>/dev/null)]"
 DISPLAY=:9 PATH="$work/xonly" openFiles "$work/models/broken.glb"
+# The dialog waits for a click, so roomwalk-open leaves it running: wait for
+# what it was given, a minute at most.
+for _ in $(seq 600); do
+    grep -q 'Roomwalk could not import broken.glb .*cannot read the model' "$work/xmessages" \
+        2>/dev/null && break
+    sleep 0.1
+done
 grep -q 'Roomwalk could not import broken.glb .*cannot read the model' "$work/xmessages" &&
     pass "without notify-send: the failure shown by xmessage" ||
     fail "without notify-send: xmessage got [$(cat "$work/xmessages" 2>/dev/null)]"
