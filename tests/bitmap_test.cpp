@@ -196,21 +196,6 @@ uint32_t fieldAt(const std::string& file, size_t at) {
     return value;
 }
 
-std::string readWholeFile(const std::string& path) {
-    std::string out;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        return out;
-    }
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        out.append(chunk, got);
-    }
-    fclose(file);
-    return out;
-}
-
 // Files as a user makes them, with the real ImageMagick: its plain default
 // (a V5 header, rows at 138), grey pictures (V4, rows at 122), BMP3 (the
 // 40-byte header) and the command the map checker recommends for files with

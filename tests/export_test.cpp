@@ -557,20 +557,6 @@ std::string glbOf(const std::string& json, const std::string& bin) {
            std::string("BIN\0", 4) + bin;
 }
 
-std::string fileText(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    std::string bytes;
-    char chunk[4096];
-    size_t got;
-    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, got);
-    }
-    if (file) {
-        fclose(file);
-    }
-    return bytes;
-}
-
 uint32_t le32At(const std::string& bytes, size_t at) {
     uint32_t value;
     memcpy(&value, bytes.data() + at, 4);
@@ -594,11 +580,11 @@ TEST(Export, TheCameraJoinsTheJsonOfEitherForm) {
         for (const std::string& json : {two, none, std::string("{\"nodes\":")}) {
             std::string path = writeTempFile("camera/refused", binary ? glbOf(json, bin) : json);
             EXPECT_FALSE(addGltfCamera(path.c_str(), binary));
-            EXPECT_EQ(fileText(path), binary ? glbOf(json, bin) : json);
+            EXPECT_EQ(readWholeFile(path), binary ? glbOf(json, bin) : json);
         }
         std::string path = writeTempFile("camera/one", binary ? glbOf(one, bin) : one);
         ASSERT_TRUE(addGltfCamera(path.c_str(), binary));
-        std::string bytes = fileText(path), json = bytes;
+        std::string bytes = readWholeFile(path), json = bytes;
         if (binary) {
             ASSERT_EQ(le32At(bytes, 8), bytes.size());
             uint32_t length = le32At(bytes, 12);

@@ -1021,20 +1021,6 @@ using Json = nlohmann::json;
 
 const std::string transformSample = "/usr/share/assimp/models/glTF2/textureTransform/";
 
-std::string fileBytes(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    char chunk[65536];
-    size_t got;
-    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, got);
-    }
-    if (file) {
-        fclose(file);
-    }
-    return bytes;
-}
-
 // The floats of a float accessor, tightly packed in its view.
 std::vector<float> sampleFloats(const Json& doc, const std::string& bin, int index) {
     const Json& accessor = doc["accessors"][index];
@@ -1126,8 +1112,8 @@ void addSampleNode(Scene* s, const Json& doc, const std::string& bin, int index,
 
 Scene textureTransformScene() {
     Scene s;
-    Json doc = Json::parse(fileBytes(transformSample + "TextureTransformTest.gltf"));
-    std::string bin = fileBytes(transformSample + "TextureTransformTest.bin");
+    Json doc = Json::parse(readWholeFile(transformSample + "TextureTransformTest.gltf"));
+    std::string bin = readWholeFile(transformSample + "TextureTransformTest.bin");
     addSampleImages(&s, doc);
     const float origin[3] = {0, 0, 0};
     for (const Json& node : doc["scenes"][0]["nodes"]) {

@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    std::string text(1 << 16, '\0');
-    text.resize(file ? fread(&text[0], 1, text.size(), file) : 0);
-    if (file) {
-        fclose(file);
-    }
-    return text;
-}
-
 Surface coloured(float x, const float rgb[3], const float specular[3], const float emission[3],
                  float shininess) {
     Surface s = {};
@@ -95,7 +85,7 @@ TEST(MapWriter, WhatItWritesReadsBackAsTheSameFloats) {
     ASSERT_EQ(endMap(&writer), 0);
 
     Map* map = readMap(path.c_str());
-    ASSERT_NE(map, nullptr) << fileText(path);
+    ASSERT_NE(map, nullptr) << readWholeFile(path);
     const float read[5] = {map->startX, map->startY, map->startZ, map->startPitch, map->startYaw};
     for (int i = 0; i < 5; i++) {
         EXPECT_TRUE(sameFloat(start[i], read[i])) << "start value " << i;
@@ -107,7 +97,7 @@ TEST(MapWriter, WhatItWritesReadsBackAsTheSameFloats) {
         expectSameSurface(surfaces[i], map->surfaces[i], (int)i);
     }
     // Shortest forms, and the black material lines left out.
-    std::string text = fileText(path);
+    std::string text = readWholeFile(path);
     EXPECT_EQ(text.rfind("# written by the test\n-4.6 -1.7 -26.6 0.1 -12\n", 0), 0u) << text;
     EXPECT_NE(text.find("COLOR = 0.1 0.33333334 -26.6\nEMISSION = 0.1 0.33333334 -26.6\n"
                         "SHININESS = 0.33333334\n"),
@@ -131,7 +121,7 @@ TEST(MapWriter, CommentsStayOneLineOfTheFormat) {
         writeTextures(&writer, {});
         writeSurfaceCount(&writer, 0);
         ASSERT_EQ(endMap(&writer), 0);
-        std::string text = fileText(path);
+        std::string text = readWholeFile(path);
         std::string first = text.substr(0, text.find('\n'));
         EXPECT_EQ(first[0], '#');
         EXPECT_LE(first.size(), (size_t)mapLineSize - 2);

@@ -58,3 +58,18 @@ ToolRun runTool(int (*toolMain)(int, char**), std::vector<std::string> args) {
     run.err = testing::internal::GetCapturedStderr();
     return run;
 }
+
+std::string readWholeFile(const std::string& path) {
+    std::string out;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return out;
+    }
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        out.append(chunk, got);
+    }
+    fclose(file);
+    return out;
+}

@@ -13,6 +13,8 @@ std::string testNameOf(const char* description);
 // returns its path; name may hold subfolders.
 std::string writeTempFile(const std::string& name, const std::string& contents);
 std::string tempDir();
+// The whole of a file, or nothing when it cannot be read.
+std::string readWholeFile(const std::string& path);
 
 // What a companion program's whole code did with a command line: its exit
 // status and everything it printed. args[0] is the program's name.
