@@ -42,8 +42,10 @@ perFileSeconds=600
 # the budget fails. The sanitizers reserve terabytes of address space, so their build
 # runs without it.
 perFileKilobytes=$((4 * 1024 * 1024))
+sanitized=0
 if ldd "$importer" | grep -q -e libasan -e libubsan; then
     perFileKilobytes=
+    sanitized=1
     echo "import_corpus: a sanitizer build, run without a memory cap per file" >&2
 fi
 export -f importOne
@@ -68,12 +70,21 @@ while IFS=$'\t' read -r code file reason; do
     case "$reason" in "left behind: "*) fail "$file: refused, and $reason" ;; esac
 done <"$work/results"
 
-awk -F '\t' '$1 == 2 { print $2 "\t" $3 }' "$work/results" >"$work/refused"
+# Under the sanitizers their allocator meets the memory budget before the
+# importer's own operator new can name it, so the model the budget is for
+# is refused in their words: refused is what counts there.
+awk -F '\t' -v sanitized="$sanitized" '$1 == 2 {
+    if (sanitized && $2 == "models/invalid/OutOfMemory.off") $3 = "(over the memory budget)"
+    print $2 "\t" $3
+}' "$work/results" >"$work/refused"
 if grep -iE $'\t.*(image|material file)' "$work/refused" >"$work/for-images"; then
     fail "refused for an image or a material file:"
     cat "$work/for-images" >&2
 fi
-sed -n '/^# Refused:/,$p' "${BASH_SOURCE[0]}" | { grep -v -e '^#' -e '^$' || true; } | sort -t $'\t' -k 1 >"$work/expected"
+sed -n '/^# Refused:/,$p' "${BASH_SOURCE[0]}" | { grep -v -e '^#' -e '^$' || true; } |
+    awk -F '\t' -v OFS='\t' -v sanitized="$sanitized" '
+        sanitized && $1 == "models/invalid/OutOfMemory.off" { $2 = "(over the memory budget)" } 1' |
+    sort -t $'\t' -k 1 >"$work/expected"
 if ! diff "$work/expected" "$work/refused" >"$work/diff"; then
     fail "the refusals changed (< listed here, > now):"
     cat "$work/diff" >&2
