@@ -1,4 +1,5 @@
 #include "progress.h"
+#include "report.h"
 
 #include <chrono>
 #include <csignal>
@@ -93,6 +94,10 @@ void catchStopSignals() {
             sigaction(stopSignals[i], &stop, nullptr);
         }
     }
+}
+
+void reportStopped() {
+    report(Severity::Error, "", 0, "stopped; nothing written");
 }
 
 int releaseStopSignals() {

@@ -296,7 +296,7 @@ int runImport(int argc, char** argv) {
     int status = importModel(command);
     int stop = releaseStopSignals();
     if (stop) {
-        report(Severity::Error, "", 0, "stopped; nothing written");
+        reportStopped();
         raise(stop);
     }
     return status;

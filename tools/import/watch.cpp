@@ -3,6 +3,7 @@
 #include "watch.h"
 #include "files.h"
 #include "import.h"
+#include "progress.h"
 #include "report.h"
 
 #include <cerrno>
@@ -203,7 +204,7 @@ void reportSignal(const Watch& watch, int signal) {
 // stop signal to end by.
 int judge(const Watch& watch, int status, int64_t memoryBudget) {
     if (watch.stoppedWhileReading) {
-        report(Severity::Error, "", 0, "stopped; nothing written");
+        reportStopped();
         return -watch.stoppedWhileReading;
     }
     if (WIFSIGNALED(status) && WTERMSIG(status) == watch.forwardedStop) {
