@@ -49,12 +49,16 @@ const int viewWidth = 400, viewHeight = 320;
 // texel off stays well inside, while a wrong mapping is off by far more.
 const int tolerance = 20;
 
-// The tree's mean difference per channel over the whole picture, in 8-bit
-// steps. Its leaves are smaller than a pixel, so both pictures show the same
-// moire of leaves and gaps; side by side they look alike, and the mean
-// difference is 2.6 (the leaves that kept their bakes match, those drawn in
-// their mean colour differ by the veins they lost). Leaves flattened to the
-// plain mean texel instead of 0.8 x it, a quarter too bright, make it 5.9.
+// The tree compared as the eye sees it from a step back: the mean colour of
+// each block of 16 x 16 pixels (some 13 x 13 leaves), per channel, in 8-bit
+// steps, averaged over the picture. Its 102,400 leaves are over the surface
+// budget, so the walk shows an even fifth of them grown to cover as much:
+// pixel by pixel the two pictures differ wherever a leaf was dropped or
+// grown (a mean of 28), while side by side they look alike, with the same
+// cover and colour of leaves in every part of the crown; by blocks they
+// differ by 3.1. Leaves flattened to the plain mean texel instead of 0.8 x
+// it, a quarter too bright, make it 5.5.
+const int treeBlock = 16;
 const double treeTolerance = 4.0;
 
 // Pixels of the ball's outline that may differ in coverage. Its outline is
@@ -946,6 +950,29 @@ void countBakes(const std::string& house, int64_t* images, int64_t* texels) {
     }
 }
 
+// The mean difference per channel between the mean colours of the two
+// pictures' blocks of side x side pixels.
+double blockDifference(const Picture& a, const Picture& b, int side) {
+    int across = viewWidth / side, down = viewHeight / side;
+    int64_t sum = 0;
+    for (int by = 0; by < down; by++) {
+        for (int bx = 0; bx < across; bx++) {
+            for (int c = 0; c < 3; c++) {
+                int64_t inA = 0, inB = 0;
+                for (int y = by * side; y < (by + 1) * side; y++) {
+                    for (int x = bx * side; x < (bx + 1) * side; x++) {
+                        size_t i = ((size_t)y * viewWidth + x) * 3 + c;
+                        inA += a.rgb[i];
+                        inB += b.rgb[i];
+                    }
+                }
+                sum += std::abs(inA - inB);
+            }
+        }
+    }
+    return (double)sum / (double)(side * side) / (double)(across * down * 3);
+}
+
 // A model far over the house's budgets imports within them, and walking it
 // looks like the model on average: leaves that gave up their patch of the
 // atlas show its mean colour, a trunk that repeats its bark shows it from
@@ -970,13 +997,12 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
     Picture walked = walk(out, &why);
     ASSERT_FALSE(walked.empty()) << why;
     Picture reference = drawReference(scene);
-    int64_t sum = 0, covered = 0;
-    for (size_t i = 0; i < walked.rgb.size(); i++) {
-        sum += std::abs((int)walked.rgb[i] - (int)reference.rgb[i]);
-        covered += reference.rgb[i] != 0;
+    int64_t covered = 0;
+    for (uint8_t value : reference.rgb) {
+        covered += value != 0;
     }
     EXPECT_GT(covered, (int64_t)walked.rgb.size() / 4);
-    double mean = (double)sum / (double)walked.rgb.size();
+    double mean = blockDifference(walked, reference, treeBlock);
     if (mean > treeTolerance || getenv("KEEP_PICTURES")) {
         savePng(out + "/../walked.png", walked);
         savePng(out + "/../reference.png", reference);

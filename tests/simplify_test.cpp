@@ -119,4 +119,185 @@ TEST(SimplifyTest, OverTheBudgetTheSeamsLooksAndOutlineHold) {
     }
 }
 
+// A crown of 3,000 leaves of look 1 (two triangles each, every way up),
+// 40 leaves of look 2 (too few to be a crowd), 300 bricks of look 3 (small
+// but not flat) and a wall of look 4: 6,000 + 80 + 3,600 + 2 triangles.
+const int crownLeaves = 3000;
+
+uint32_t mixed(uint32_t h) {
+    h = (h ^ (h >> 16)) * 0x45d9f3bu;
+    return (h ^ (h >> 16)) * 0x45d9f3bu ^ (h >> 16);
+}
+
+// A number in [0, 1) from a seed and an index, the same on every machine.
+float unit(uint32_t seed, uint32_t i) {
+    return (float)(mixed(seed * 7919u + i) % 65536u) / 65536.0f;
+}
+
+void addQuad(std::vector<Triangle>* triangles, const float c[4][3], int look) {
+    const int halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (const auto& half : halves) {
+        Triangle t;
+        t.look = look;
+        for (int k = 0; k < 3; k++) {
+            memcpy(t.corners[k], c[half[k]], sizeof t.corners[k]);
+            t.uv[k][0] = (float)(half[k] == 1 || half[k] == 2);
+            t.uv[k][1] = (float)(half[k] >= 2);
+        }
+        triangles->push_back(t);
+    }
+}
+
+void addLeaf(std::vector<Triangle>* triangles, int i, int look) {
+    float centre[3], u[3], v[3];
+    for (int k = 0; k < 3; k++) {
+        centre[k] = 10.0f * unit(1 + k, i);
+    }
+    float a = 6.2832f * unit(4, i), b = 6.2832f * unit(5, i), side = 0.03f;
+    u[0] = side * std::cos(a), u[1] = side * std::sin(a) * std::cos(b);
+    u[2] = side * std::sin(a) * std::sin(b);
+    v[0] = -side * std::sin(a), v[1] = side * std::cos(a) * std::cos(b);
+    v[2] = side * std::cos(a) * std::sin(b);
+    float c[4][3];
+    for (int k = 0; k < 3; k++) {
+        c[0][k] = centre[k] - u[k] - v[k], c[1][k] = centre[k] + u[k] - v[k];
+        c[2][k] = centre[k] + u[k] + v[k], c[3][k] = centre[k] - u[k] + v[k];
+    }
+    addQuad(triangles, c, look);
+}
+
+void addBrick(std::vector<Triangle>* triangles, int i) {
+    float x = 0.25f * (float)(i % 20), y = 0.1f * (float)(i / 20), z = -2.0f;
+    float p[8][3];
+    for (int k = 0; k < 8; k++) {
+        p[k][0] = x + 0.2f * (float)(k & 1), p[k][1] = y + 0.08f * (float)((k >> 1) & 1);
+        p[k][2] = z + 0.1f * (float)((k >> 2) & 1);
+    }
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& face : faces) {
+        float c[4][3];
+        for (int k = 0; k < 4; k++) {
+            memcpy(c[k], p[face[k]], sizeof c[k]);
+        }
+        addQuad(triangles, c, 3);
+    }
+}
+
+Model crownModel() {
+    std::vector<Triangle> triangles;
+    for (int i = 0; i < crownLeaves; i++) {
+        addLeaf(&triangles, i, 1);
+    }
+    for (int i = 0; i < 40; i++) {
+        addLeaf(&triangles, crownLeaves + i, 2);
+    }
+    for (int i = 0; i < 300; i++) {
+        addBrick(&triangles, i);
+    }
+    const float wall[4][3] = {{-5, 0, -5}, {15, 0, -5}, {15, 8, -5}, {-5, 8, -5}};
+    addQuad(&triangles, wall, 4);
+    Model model = modelOf(std::move(triangles));
+    model.looks.resize(5);
+    return model;
+}
+
+double area(const Triangle& t) {
+    double u[3], w[3];
+    for (int i = 0; i < 3; i++) {
+        u[i] = (double)t.corners[1][i] - t.corners[0][i];
+        w[i] = (double)t.corners[2][i] - t.corners[0][i];
+    }
+    double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2.0;
+}
+
+// Over the budget with nothing the simplifier may collapse, the crowd of
+// leaves is thinned evenly and its kept leaves grown to cover as much; what
+// is not a crowd of small flat pieces stays as it was.
+TEST(SimplifyTest, OverTheBudgetACrowdOfLeavesIsThinnedEvenly) {
+    Model model = crownModel();
+    const std::vector<Triangle> before = model.triangles;
+    const int64_t budget = 4500; // 300 x 6 brick faces, 40 + 1 others: 2,659 for leaves
+    SimplifyCounts counts;
+    std::vector<Quad> quads = mergeWithinBudget(&model, budget, &counts);
+    EXPECT_LE((int64_t)quads.size(), budget);
+    EXPECT_GT((int64_t)quads.size(), budget * 9 / 10) << "thinned more than the budget asks";
+    EXPECT_EQ(counts.crowdPieces, crownLeaves);
+
+    // Everything but look 1 comes out as it went in, in its order.
+    std::vector<Triangle> othersBefore, othersAfter;
+    double leafAreaBefore = 0, leafAreaAfter = 0;
+    for (const Triangle& t : before) {
+        (t.look == 1 ? leafAreaBefore += area(t) : (othersBefore.push_back(t), 0.0));
+    }
+    int octants[8] = {0}, leafTriangles = 0;
+    for (const Triangle& t : model.triangles) {
+        if (t.look != 1) {
+            othersAfter.push_back(t);
+            continue;
+        }
+        leafAreaAfter += area(t);
+        leafTriangles++;
+        // A kept leaf grows about its own centre, so it stays where it was.
+        float centre[3];
+        for (int k = 0; k < 3; k++) {
+            centre[k] = (t.corners[0][k] + t.corners[2][k]) / 2.0f;
+        }
+        octants[(centre[0] > 5) + 2 * (centre[1] > 5) + 4 * (centre[2] > 5)]++;
+    }
+    ASSERT_EQ(othersAfter.size(), othersBefore.size());
+    EXPECT_EQ(0, memcmp(othersAfter.data(), othersBefore.data(),
+                        othersBefore.size() * sizeof(Triangle)));
+    EXPECT_EQ(counts.crowdKept * 2, leafTriangles);
+    EXPECT_NEAR(leafAreaAfter, leafAreaBefore, 0.02 * leafAreaBefore);
+    // Every part of the crown keeps its share: an eighth of the leaves, give
+    // or take a fifth.
+    for (int count : octants) {
+        EXPECT_NEAR(count, leafTriangles / 8, leafTriangles / 40);
+    }
+}
+
+// Leaves grown about their centres: each kept leaf is an original one,
+// its corners moved away from its centre by the same factor for all, its
+// mapping as it was.
+TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
+    Model model = crownModel();
+    const std::vector<Triangle> before = model.triangles;
+    SimplifyCounts counts;
+    mergeWithinBudget(&model, 4500, &counts);
+    ASSERT_GT(counts.crowdKept, 0);
+    float growth = std::sqrt((float)crownLeaves / (float)counts.crowdKept);
+    // A leaf's two triangles share the diagonal from corner 0 to corner 2 of
+    // the first; kept triangles come in the model's order.
+    auto grownFrom = [&](const Triangle* kept, const Triangle* original) {
+        for (int h = 0; h < 2; h++) {
+            for (int c = 0; c < 3; c++) {
+                for (int k = 0; k < 3; k++) {
+                    float centre = (original[0].corners[0][k] + original[0].corners[2][k]) / 2.0f;
+                    float moved = centre + growth * (original[h].corners[c][k] - centre);
+                    if (std::fabs(kept[h].corners[c][k] - moved) > 1e-5f) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return memcmp(kept[0].uv, original[0].uv, sizeof kept[0].uv) == 0 &&
+               memcmp(kept[1].uv, original[1].uv, sizeof kept[1].uv) == 0;
+    };
+    size_t next = 0, matched = 0;
+    for (size_t i = 0; i + 1 < model.triangles.size(); i++) {
+        if (model.triangles[i].look != 1) {
+            continue;
+        }
+        while (next + 1 < before.size() &&
+               !(before[next].look == 1 && grownFrom(&model.triangles[i], &before[next]))) {
+            next++;
+        }
+        ASSERT_LT(next + 1, before.size()) << "a kept leaf that is no original grown about its centre";
+        matched++, next += 2, i++;
+    }
+    EXPECT_EQ(matched, (size_t)counts.crowdKept);
+}
+
 } // namespace

@@ -24,9 +24,18 @@ std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
 struct SimplifyCounts {
     int64_t trianglesBefore = 0, surfacesBefore = 0;
     bool simplified = false;
+    int64_t crowdPieces = 0, crowdKept = 0; // small flat pieces thinned, and kept of them
 };
 // The model's quads, at most maxSurfaces of them (0: no limit) when the
 // simplifier can get there: a model over the budget is simplified where it
 // is densest, keeping the borders of its pieces, its texture seams and its
-// looks, and merged again. A model within it is merged as it is.
+// looks, and merged again; if that is not enough, its crowds of small flat
+// pieces are thinned. A model within it is merged as it is.
 std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
+
+// Thins the model's crowds of small flat separate pieces (a hundred or more
+// of one look, such as leaves) towards targetTriangles in all, keeping an
+// even share of every part of each crowd, at least an eighth, and growing
+// each kept piece about its centre so that the crowd covers as much as
+// before. False when the model has no such crowd or is within the target.
+bool thinCrowds(Model* model, int64_t targetTriangles, SimplifyCounts* counts);

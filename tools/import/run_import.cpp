@@ -195,12 +195,17 @@ void printSummary(const PartSummary& part) {
                "model's separate pieces\n",
                (long long)part.quads, (long long)part.maxSurfaces);
     }
-    if (part.simplified.simplified) {
+    if (part.simplified.simplified || part.simplified.crowdPieces > 0) {
         printf("  simplified to fit %lld surfaces: %lld triangles became %lld, %lld surfaces "
                "%lld\n",
                (long long)part.maxSurfaces, (long long)part.simplified.trianglesBefore,
                (long long)part.faces, (long long)part.simplified.surfacesBefore,
                (long long)part.quads);
+    }
+    if (part.simplified.crowdPieces > 0) {
+        printf("  thinned %lld small flat pieces (leaves and the like) to %lld, each grown to cover "
+               "what the crowd covered\n",
+               (long long)part.simplified.crowdPieces, (long long)part.simplified.crowdKept);
     }
     if (counts.backCopies > 0) {
         printf("  %lld faces of double-sided materials got a back surface\n",

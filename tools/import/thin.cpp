@@ -1,0 +1,233 @@
+// Crowds of small flat pieces: the leaves of a tree, blades of grass. The
+// simplifier keeps the outline of every separate piece, so a crown of a
+// hundred thousand leaves keeps its hundred thousand surfaces whatever it
+// is asked. Foliage levels of detail do what is left: keep an even share
+// of the crowd and grow each kept piece about its centre, so that the
+// crowd covers as much as before and the crown keeps its shape and its
+// colour.
+#include "merge.h"
+
+#include "geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// A piece of at most this many triangles may be thinned: a leaf, both of
+// its faces, a few bends. Anything larger is modelled on its own.
+const int64_t smallPiece = 16;
+// Pieces of one look it takes to make a crowd: a model's few knobs and
+// handles are not thinned.
+const size_t crowdSize = 100;
+// Share of a piece's area facing the way its largest triangle faces: a leaf
+// or a card is flat, a brick or a bolt is not (a box scores a third to a
+// half).
+const double flatEnough = 0.8;
+// Keep at least this share of a crowd: each kept piece grows by at most the
+// square root of its inverse, here 2.8 times across.
+const double fewestKept = 0.125;
+
+struct Piece {
+    int look = -1;
+    bool mixed = false; // shows more than one look
+    int64_t triangles = 0;
+    double area = 0.0, aligned = 0.0, largest = 0.0;
+    Vec3 centre = {0, 0, 0}; // area-weighted, divided once summed
+    Vec3 normal = {0, 0, 0}; // of its largest triangle
+    bool thinnable = false;
+    uint64_t order = 0;
+};
+
+struct PointKey {
+    uint32_t bits[3];
+    bool operator==(const PointKey& o) const { return memcmp(bits, o.bits, sizeof bits) == 0; }
+};
+struct PointHash {
+    size_t operator()(const PointKey& k) const {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (uint32_t b : k.bits) {
+            h = (h ^ b) * 0x100000001b3ull;
+        }
+        return (size_t)(h ^ (h >> 32));
+    }
+};
+
+int rootOf(std::vector<int>& parent, int i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+// The piece of each triangle, numbered from 0: triangles that share the
+// position of a corner are one piece.
+std::vector<int> findPieces(const std::vector<Triangle>& triangles, int* count) {
+    std::vector<int> parent(triangles.size());
+    std::unordered_map<PointKey, int, PointHash> first;
+    first.reserve(triangles.size() * 2);
+    for (size_t t = 0; t < triangles.size(); t++) {
+        parent[t] = (int)t;
+        for (const float* corner : triangles[t].corners) {
+            PointKey key;
+            memcpy(key.bits, corner, sizeof key.bits);
+            auto found = first.emplace(key, (int)t);
+            int a = rootOf(parent, (int)t), b = rootOf(parent, found.first->second);
+            parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::vector<int> piece(triangles.size());
+    *count = 0;
+    for (size_t t = 0; t < triangles.size(); t++) {
+        int r = rootOf(parent, (int)t);
+        piece[t] = r == (int)t ? (*count)++ : piece[r];
+    }
+    return piece;
+}
+
+Vec3 cornerAt(const Triangle& t, int c) {
+    return pointAt(t.corners[c]);
+}
+
+// The sums over each piece's triangles that decide whether it is thinnable.
+void measurePieces(const std::vector<Triangle>& triangles, const std::vector<int>& pieceOfTriangle,
+                   std::vector<Piece>* pieces) {
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t t = 0; t < triangles.size(); t++) {
+            const Triangle& tri = triangles[t];
+            Piece& p = (*pieces)[pieceOfTriangle[t]];
+            Vec3 a = cornerAt(tri, 0), b = cornerAt(tri, 1), c = cornerAt(tri, 2);
+            Vec3 n = cross(sub(b, a), sub(c, a));
+            double area = length(n) / 2.0;
+            if (pass == 1) {
+                p.aligned += area > 0.0 ? std::fabs(dot(n, p.normal)) / 2.0 : 0.0;
+                continue;
+            }
+            p.mixed = p.mixed || (p.look >= 0 && p.look != tri.look);
+            p.look = tri.look;
+            p.triangles++;
+            p.area += area;
+            p.centre = add(p.centre, times(add(add(a, b), c), area / 3.0));
+            if (area > p.largest) {
+                p.largest = area;
+                p.normal = times(n, 1.0 / length(n));
+            }
+        }
+    }
+}
+
+// Spreads the bits of a 21-bit number three apart.
+uint64_t spread(uint64_t v) {
+    v &= 0x1fffff;
+    v = (v | v << 32) & 0x1f00000000ffffull;
+    v = (v | v << 16) & 0x1f0000ff0000ffull;
+    v = (v | v << 8) & 0x100f00f00f00f00full;
+    v = (v | v << 4) & 0x10c30c30c30c30c3ull;
+    v = (v | v << 2) & 0x1249249249249249ull;
+    return v;
+}
+
+// Marks the small flat pieces in crowds of one look, and gives each its
+// place along a Z-order curve through the model's box, so that keeping
+// every so many along it keeps an even share of every part of the crown.
+int64_t markCrowds(std::vector<Piece>* pieces, size_t looks) {
+    Vec3 low = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high = times(low, -1.0);
+    std::vector<size_t> perLook(looks + 1);
+    for (Piece& p : *pieces) {
+        p.centre = p.area > 0.0 ? times(p.centre, 1.0 / p.area) : p.centre;
+        low = {std::min(low.x, p.centre.x), std::min(low.y, p.centre.y),
+               std::min(low.z, p.centre.z)};
+        high = {std::max(high.x, p.centre.x), std::max(high.y, p.centre.y),
+                std::max(high.z, p.centre.z)};
+        p.thinnable = p.triangles <= smallPiece && !p.mixed && p.area > 0.0 &&
+                      p.aligned >= flatEnough * p.area && p.look >= 0 && (size_t)p.look < looks;
+        perLook[p.thinnable ? p.look : looks]++;
+    }
+    double side = std::max(std::max(high.x - low.x, high.y - low.y), high.z - low.z);
+    double step = side > 0.0 ? 2097151.0 / side : 0.0;
+    int64_t triangles = 0;
+    for (Piece& p : *pieces) {
+        p.thinnable = p.thinnable && perLook[p.look] >= crowdSize;
+        Vec3 cell = times(sub(p.centre, low), step);
+        p.order = spread((uint64_t)cell.x) | spread((uint64_t)cell.y) << 1 |
+                  spread((uint64_t)cell.z) << 2;
+        triangles += p.thinnable ? p.triangles : 0;
+    }
+    return triangles;
+}
+
+// Keeps share of each crowd, evenly along its curve; returns what each kept
+// piece grows by across, per look.
+std::vector<double> choosePieces(std::vector<Piece>* pieces, size_t looks, double share,
+                                 std::vector<bool>* kept, SimplifyCounts* counts) {
+    std::vector<std::vector<int>> crowds(looks);
+    for (size_t i = 0; i < pieces->size(); i++) {
+        if ((*pieces)[i].thinnable) {
+            crowds[(*pieces)[i].look].push_back((int)i);
+        }
+    }
+    std::vector<double> growth(looks, 1.0);
+    kept->assign(pieces->size(), true);
+    for (size_t look = 0; look < looks; look++) {
+        std::vector<int>& crowd = crowds[look];
+        std::sort(crowd.begin(), crowd.end(), [&](int a, int b) {
+            return (*pieces)[a].order < (*pieces)[b].order ||
+                   ((*pieces)[a].order == (*pieces)[b].order && a < b);
+        });
+        double owed = 0.5;
+        size_t keeping = 0;
+        for (int i : crowd) {
+            owed += share;
+            (*kept)[i] = owed >= 1.0;
+            owed -= (*kept)[i] ? 1.0 : 0.0;
+            keeping += (*kept)[i];
+        }
+        if (!crowd.empty() && keeping > 0) {
+            growth[look] = std::sqrt((double)crowd.size() / (double)keeping);
+        }
+        counts->crowdPieces += (int64_t)crowd.size();
+        counts->crowdKept += (int64_t)keeping;
+    }
+    return growth;
+}
+
+void grow(Triangle* t, const Vec3& centre, double by) {
+    for (float* corner : t->corners) {
+        Vec3 moved = add(centre, times(sub(pointAt(corner), centre), by));
+        corner[0] = (float)moved.x, corner[1] = (float)moved.y, corner[2] = (float)moved.z;
+    }
+}
+
+} // namespace
+
+bool thinCrowds(Model* model, int64_t targetTriangles, SimplifyCounts* counts) {
+    int count = 0;
+    std::vector<int> pieceOfTriangle = findPieces(model->triangles, &count);
+    std::vector<Piece> pieces(count);
+    measurePieces(model->triangles, pieceOfTriangle, &pieces);
+    int64_t crowded = markCrowds(&pieces, model->looks.size());
+    int64_t others = (int64_t)model->triangles.size() - crowded;
+    if (crowded == 0 || targetTriangles >= (int64_t)model->triangles.size()) {
+        return false;
+    }
+    double share = std::max(fewestKept, (double)(targetTriangles - others) / (double)crowded);
+    std::vector<bool> kept;
+    std::vector<double> growth = choosePieces(&pieces, model->looks.size(), share, &kept, counts);
+    std::vector<Triangle> thinned;
+    thinned.reserve(model->triangles.size());
+    for (size_t t = 0; t < model->triangles.size(); t++) {
+        const Piece& p = pieces[pieceOfTriangle[t]];
+        if (!kept[pieceOfTriangle[t]]) {
+            continue;
+        }
+        thinned.push_back(model->triangles[t]);
+        if (p.thinnable) {
+            grow(&thinned.back(), p.centre, growth[p.look]);
+        }
+    }
+    model->triangles.swap(thinned);
+    return true;
+}
