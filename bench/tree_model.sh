@@ -31,7 +31,10 @@ for image in leaves bark; do
 done
 printf 'newmtl leaf\nKd 1 1 1\nmap_Kd leaves.jpg\nnewmtl bark\nKd 1 1 1\nmap_Kd bark.jpg\n' \
     >"$folder/tree.mtl"
-awk -v leaves="$leaves" 'function rnd() { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648 }
+# Park and Miller's generator: its products stay below 2^46, exact in awk's
+# doubles, where a 32-bit multiplier loses the low bits and falls into a
+# short cycle that stacks thousands of copies of a few leaves.
+awk -v leaves="$leaves" 'function rnd() { seed = (seed * 16807) % 2147483647; return seed / 2147483647 }
 BEGIN {
     seed = 7; print "mtllib tree.mtl"; print "usemtl leaf"
     for (n = 0; n < leaves; n++) {
