@@ -47,7 +47,9 @@ import_ok camera "$models/glTF2/cameras/Cameras.gltf"
 # The duck carries a camera and a light: the walk starts at the camera and
 # the light is left out with a note.
 grep -q 'note: 1 lights left out' "$work/duck.import.err" || fail "duck: no note on its light"
-grep -qx -- '-1 -1 -6 0 0' "$work/houses/camera/map_info/house.txt" ||
+# Its camera node is translated by (0.5, 0.5, 3), which Assimp 5.2 also
+# copies into the camera's own position: the eye is there, not twice as far.
+grep -qx -- '-0.5 -0.5 -3 0 0' "$work/houses/camera/map_info/house.txt" ||
     fail "camera: the start line is not the file's camera"
 
 # Files Assimp reads only in part, or whose material file is missing: what

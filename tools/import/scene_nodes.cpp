@@ -206,6 +206,20 @@ Matrix modelToMap(const ImportOptions& options) {
     return r;
 }
 
+// Assimp 5.2's glTF reader copies a camera node's translation into the
+// camera's own position too, so the node's transform would move the camera
+// twice as far. glTF cameras sit at their node's origin.
+bool positionRepeatsNode(const aiScene* scene, const aiNode* node, const aiCamera* camera) {
+    aiString format;
+    if (!node || !scene->mMetaData || !scene->mMetaData->Get("SourceAsset_Format", format) ||
+        strncmp(format.C_Str(), "glTF", 4) != 0) {
+        return false;
+    }
+    const aiMatrix4x4& m = node->mTransformation;
+    const aiVector3D& p = camera->mPosition;
+    return p.x == m.a4 && p.y == m.b4 && p.z == m.c4;
+}
+
 bool cameraPose(const aiScene* scene, const Matrix& toMap, StartPose* pose) {
     const aiCamera* camera = scene->mCameras[0];
     if (!camera || !scene->mRootNode) {
@@ -214,7 +228,8 @@ bool cameraPose(const aiScene* scene, const Matrix& toMap, StartPose* pose) {
     const aiNode* node = scene->mRootNode->FindNode(camera->mName);
     Matrix world = multiply(toMap, node ? globalTransform(node) : globalTransform(nullptr));
     double eye[3], look[3];
-    transformPoint(world, camera->mPosition, eye);
+    aiVector3D position = positionRepeatsNode(scene, node, camera) ? aiVector3D() : camera->mPosition;
+    transformPoint(world, position, eye);
     transformDirection(world, camera->mLookAt, look);
     for (int i = 0; i < 3; i++) {
         pose->eye[i] = (float)eye[i];
