@@ -903,8 +903,9 @@ TEST_P(ImportPixelTest, WalkingTheImportShowsWhatTheModelShows) {
     const PixelCase& c = GetParam();
     Scene scene = c.scene();
     std::string folder = testNameOf(c.description);
-    std::string model =
-        c.format == PixelCase::Obj ? writeObj(scene, folder) : writeGltf(scene, folder, c.images, c.secondChannel);
+    std::string model = c.format == PixelCase::Obj
+                            ? writeObj(scene, folder)
+                            : writeGltf(scene, folder, c.images, c.secondChannel);
     Picture walked;
     expectWalkShowsScene(scene, model, tempDir() + "/" + folder + "/house", 0, &walked);
 }

@@ -247,8 +247,8 @@ TEST(SimplifyTest, OverTheBudgetACrowdOfLeavesIsThinnedEvenly) {
         octants[(centre[0] > 5) + 2 * (centre[1] > 5) + 4 * (centre[2] > 5)]++;
     }
     ASSERT_EQ(othersAfter.size(), othersBefore.size());
-    EXPECT_EQ(0, memcmp(othersAfter.data(), othersBefore.data(),
-                        othersBefore.size() * sizeof(Triangle)));
+    EXPECT_EQ(
+        0, memcmp(othersAfter.data(), othersBefore.data(), othersBefore.size() * sizeof(Triangle)));
     EXPECT_EQ(counts.crowdKept * 2, leafTriangles);
     EXPECT_NEAR(leafAreaAfter, leafAreaBefore, 0.02 * leafAreaBefore);
     // Every part of the crown keeps its share: an eighth of the leaves, give
@@ -294,7 +294,8 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
                !(before[next].look == 1 && grownFrom(&model.triangles[i], &before[next]))) {
             next++;
         }
-        ASSERT_LT(next + 1, before.size()) << "a kept leaf that is no original grown about its centre";
+        ASSERT_LT(next + 1, before.size())
+            << "a kept leaf that is no original grown about its centre";
         matched++, next += 2, i++;
     }
     EXPECT_EQ(matched, (size_t)counts.crowdKept);

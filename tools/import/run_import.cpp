@@ -203,9 +203,10 @@ void printSummary(const PartSummary& part) {
                (long long)part.quads);
     }
     if (part.simplified.crowdPieces > 0) {
-        printf("  thinned %lld small flat pieces (leaves and the like) to %lld, each grown to cover "
-               "what the crowd covered\n",
-               (long long)part.simplified.crowdPieces, (long long)part.simplified.crowdKept);
+        printf(
+            "  thinned %lld small flat pieces (leaves and the like) to %lld, each grown to cover "
+            "what the crowd covered\n",
+            (long long)part.simplified.crowdPieces, (long long)part.simplified.crowdKept);
     }
     if (counts.backCopies > 0) {
         printf("  %lld faces of double-sided materials got a back surface\n",

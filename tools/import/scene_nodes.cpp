@@ -228,7 +228,8 @@ bool cameraPose(const aiScene* scene, const Matrix& toMap, StartPose* pose) {
     const aiNode* node = scene->mRootNode->FindNode(camera->mName);
     Matrix world = multiply(toMap, node ? globalTransform(node) : globalTransform(nullptr));
     double eye[3], look[3];
-    aiVector3D position = positionRepeatsNode(scene, node, camera) ? aiVector3D() : camera->mPosition;
+    aiVector3D position =
+        positionRepeatsNode(scene, node, camera) ? aiVector3D() : camera->mPosition;
     transformPoint(world, position, eye);
     transformDirection(world, camera->mLookAt, look);
     for (int i = 0; i < 3; i++) {
