@@ -54,10 +54,10 @@ const int tolerance = 20;
 // steps, averaged over the picture. Its 102,400 leaves are over the surface
 // budget, so the walk shows an even fifth of them grown to cover as much:
 // pixel by pixel the two pictures differ wherever a leaf was dropped or
-// grown (a mean of 28), while side by side they look alike, with the same
-// cover and colour of leaves in every part of the crown; by blocks they
-// differ by 3.1. Leaves flattened to the plain mean texel instead of 0.8 x
-// it, a quarter too bright, make it 5.5.
+// grown, while side by side they look alike, with the same cover and colour
+// of leaves in every part of the crown; by blocks they differ by 2.9.
+// Leaves flattened to the plain mean texel instead of 0.8 x it, a quarter
+// too bright, make it 6.3.
 const int treeBlock = 16;
 const double treeTolerance = 4.0;
 
@@ -291,8 +291,8 @@ SceneImage barkImage() {
 }
 
 // A tree as scanned trees come: 102,400 leaves of one triangle each, each
-// showing a 16 x 16 patch of a cell of one atlas, and a trunk repeating its
-// bark 4 by 12 times.
+// leaning its own way and showing a 16 x 16 patch of a cell of one atlas,
+// and a trunk repeating its bark 4 by 12 times.
 Scene treeScene() {
     Scene s;
     s.images = {leafAtlas(), barkImage()};
@@ -314,8 +314,13 @@ Scene treeScene() {
             float u = (cell % 4) * 0.25f + (float)(h % 48) / 256.0f;
             float v = (cell / 4) * 0.25f + (float)((h / 48) % 48) / 256.0f;
             float side = 16.0f / 256.0f;
-            addTriangle(&s, {x, y, z}, {x + width, y, z}, {x, y + height, z}, {u, v}, {u + side, v},
-                        {u, v + side}, 0);
+            // Each leans its own way, up to 45 degrees about either axis.
+            uint32_t g = (h ^ (h >> 15)) * 0x9e3779b1u;
+            g ^= g >> 16;
+            float leanX = width * ((float)(g % 201) / 100.0f - 1.0f);
+            float leanY = height * ((float)((g >> 8) % 201) / 100.0f - 1.0f);
+            addTriangle(&s, {x, y, z}, {x + width, y, z + leanX}, {x, y + height, z + leanY},
+                        {u, v}, {u + side, v}, {u, v + side}, 0);
         }
     }
     const P2 repeated[4] = {{0, 0}, {4, 0}, {4, 12}, {0, 12}};
@@ -974,6 +979,13 @@ double blockDifference(const Picture& a, const Picture& b, int side) {
     return (double)sum / (double)(side * side) / (double)(across * down * 3);
 }
 
+// The surfaces of a house, from its map's count line.
+int64_t countSurfaces(const std::string& house) {
+    std::string map = readWholeFile(house + "/map_info/house.txt");
+    size_t at = map.find("NUM SURFACES = ");
+    return at == std::string::npos ? -1 : atoll(map.c_str() + at + 15);
+}
+
 // A model far over the house's budgets imports within them, and walking it
 // looks like the model on average: leaves that gave up their patch of the
 // atlas show its mean colour, a trunk that repeats its bark shows it from
@@ -993,6 +1005,9 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
     EXPECT_GT(images, 0);
     EXPECT_LE(images, defaults.maxImages);
     EXPECT_LE(texels, defaults.maxTexels);
+    int64_t surfaces = countSurfaces(out);
+    EXPECT_GT(surfaces, defaults.maxSurfaces / 2);
+    EXPECT_LE(surfaces, defaults.maxSurfaces);
 
     std::string why;
     Picture walked = walk(out, &why);

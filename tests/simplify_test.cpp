@@ -121,7 +121,9 @@ TEST(SimplifyTest, OverTheBudgetTheSeamsLooksAndOutlineHold) {
 
 // A crown of 3,000 leaves of look 1 (two triangles each, every way up),
 // 40 leaves of look 2 (too few to be a crowd), 300 bricks of look 3 (small
-// but not flat) and a wall of look 4: 6,000 + 80 + 3,600 + 2 triangles.
+// but not flat), a wall of look 4 and 600 panes of look 5 (small and flat,
+// but half of them in a facade, half tiles of a floor): 6,000 + 80 + 3,600
+// + 2 + 1,200 triangles.
 const int crownLeaves = 3000;
 
 uint32_t mixed(uint32_t h) {
@@ -197,8 +199,14 @@ Model crownModel() {
     }
     const float wall[4][3] = {{-5, 0, -5}, {15, 0, -5}, {15, 8, -5}, {-5, 8, -5}};
     addQuad(&triangles, wall, 4);
+    for (int i = 0; i < 600; i++) {
+        float a = 0.5f * (float)(i % 20), b = 0.5f * (float)(i / 20 % 15), s = 0.45f;
+        float pane[4][3] = {{a, b, -4}, {a + s, b, -4}, {a + s, b + s, -4}, {a, b + s, -4}};
+        float tile[4][3] = {{a, -1, b}, {a, -1, b + s}, {a + s, -1, b + s}, {a + s, -1, b}};
+        addQuad(&triangles, i < 300 ? pane : tile, 5);
+    }
     Model model = modelOf(std::move(triangles));
-    model.looks.resize(5);
+    model.looks.resize(6);
     return model;
 }
 
@@ -218,7 +226,7 @@ double area(const Triangle& t) {
 TEST(SimplifyTest, OverTheBudgetACrowdOfLeavesIsThinnedEvenly) {
     Model model = crownModel();
     const std::vector<Triangle> before = model.triangles;
-    const int64_t budget = 4500; // 300 x 6 brick faces, 40 + 1 others: 2,659 for leaves
+    const int64_t budget = 4500; // 300 x 6 brick faces, 40 + 1 + 600 others: 2,059 for leaves
     SimplifyCounts counts;
     std::vector<Quad> quads = mergeWithinBudget(&model, budget, &counts);
     EXPECT_LE((int64_t)quads.size(), budget);

@@ -34,7 +34,8 @@ struct SimplifyCounts {
 std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
 
 // Thins the model's crowds of small flat separate pieces (a hundred or more
-// of one look, such as leaves) towards targetTriangles in all, keeping an
+// of one look facing every way, such as leaves; not panes or tiles, which
+// share a few facings) towards targetTriangles in all, keeping an
 // even share of every part of each crowd, at least an eighth, and growing
 // each kept piece about its centre so that the crowd covers as much as
 // before. False when the model has no such crowd or is within the target.

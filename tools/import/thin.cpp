@@ -130,6 +130,41 @@ uint64_t spread(uint64_t v) {
     return v;
 }
 
+// A piece's facing to about a degree, either side alike.
+uint32_t facing(const Vec3& normal) {
+    int q[3] = {(int)std::lround(normal.x * 60.0), (int)std::lround(normal.y * 60.0),
+                (int)std::lround(normal.z * 60.0)};
+    int sign = q[0] != 0 ? q[0] : (q[1] != 0 ? q[1] : q[2]);
+    uint32_t key = 0;
+    for (int k = 0; k < 3; k++) {
+        key = key << 8 | (uint32_t)((sign < 0 ? -q[k] : q[k]) + 64);
+    }
+    return key;
+}
+
+// Per look, whether its pieces are built rather than grown: leaves and
+// blades face every way, while the panes of a facade, the tiles of a floor
+// or the boards of a fence mostly share a few facings with many others.
+// Thinning those would open holes in a wall.
+std::vector<bool> builtLooks(const std::vector<Piece>& pieces, const std::vector<size_t>& perLook) {
+    std::unordered_map<uint64_t, size_t> sharing;
+    auto keyOf = [](const Piece& p) { return (uint64_t)p.look << 32 | facing(p.normal); };
+    for (const Piece& p : pieces) {
+        sharing[p.thinnable ? keyOf(p) : ~0ull]++;
+    }
+    std::vector<size_t> aligned(perLook.size());
+    for (const Piece& p : pieces) {
+        if (p.thinnable) {
+            aligned[p.look] += sharing[keyOf(p)] >= std::max((size_t)10, perLook[p.look] / 100);
+        }
+    }
+    std::vector<bool> built(perLook.size());
+    for (size_t look = 0; look < perLook.size(); look++) {
+        built[look] = 2 * aligned[look] > perLook[look];
+    }
+    return built;
+}
+
 // Marks the small flat pieces in crowds of one look, and gives each its
 // place along a Z-order curve through the model's box, so that keeping
 // every so many along it keeps an even share of every part of the crown.
@@ -148,9 +183,10 @@ int64_t markCrowds(std::vector<Piece>* pieces, size_t looks) {
     }
     double side = std::max(std::max(high.x - low.x, high.y - low.y), high.z - low.z);
     double step = side > 0.0 ? 2097151.0 / side : 0.0;
+    std::vector<bool> built = builtLooks(*pieces, perLook);
     int64_t triangles = 0;
     for (Piece& p : *pieces) {
-        p.thinnable = p.thinnable && perLook[p.look] >= crowdSize;
+        p.thinnable = p.thinnable && perLook[p.look] >= crowdSize && !built[p.look];
         Vec3 cell = times(sub(p.centre, low), step);
         p.order = spread((uint64_t)cell.x) | spread((uint64_t)cell.y) << 1 |
                   spread((uint64_t)cell.z) << 2;
