@@ -9,14 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-// Corner 2 of a written quad may stray this far from the plane of corners
-// 0, 1 and 3 (the map checker allows 0.001).
-const double planeSlack = 0.0002;
-// Smallest sine of a corner angle: anything flatter is no convex quad.
-const double minCornerSine = 1e-3;
-
 uint64_t pointHash(const float* p) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (int i = 0; i < 3; i++) {
@@ -27,6 +19,14 @@ uint64_t pointHash(const float* p) {
     }
     return h;
 }
+
+namespace {
+
+// Corner 2 of a written quad may stray this far from the plane of corners
+// 0, 1 and 3 (the map checker allows 0.001).
+const double planeSlack = 0.0002;
+// Smallest sine of a corner angle: anything flatter is no convex quad.
+const double minCornerSine = 1e-3;
 
 // An edge by the exact bits of its two ends, whichever way it runs, so that
 // the two triangles of a shared edge sort next to each other.

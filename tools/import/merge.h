@@ -33,10 +33,15 @@ struct SimplifyCounts {
 // pieces are thinned. A model within it is merged as it is.
 std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
 
-// Thins the model's crowds of small flat separate pieces (a hundred or more
-// of one look facing every way, such as leaves; not panes or tiles, which
-// share a few facings) towards targetTriangles in all, keeping an
-// even share of every part of each crowd, at least an eighth, and growing
-// each kept piece about its centre so that the crowd covers as much as
-// before. False when the model has no such crowd or is within the target.
-bool thinCrowds(Model* model, int64_t targetTriangles, SimplifyCounts* counts);
+// When merging and simplifying left the model's quads over maxSurfaces,
+// thins its crowds of small flat separate pieces (a hundred or more of one
+// look facing every way, such as leaves; not panes or tiles, which share a
+// few facings) towards the budget, keeping an even share of every part of
+// each crowd, at least an eighth, and growing each kept piece about its
+// centre so that the crowd covers as much as before. The model and its
+// quads stay as they are when it has no such crowd.
+void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
+                  SimplifyCounts* counts);
+
+// A hash of a point's exact bits.
+uint64_t pointHash(const float* p);

@@ -78,34 +78,6 @@ std::vector<Triangle> simplifyOnce(const std::vector<Triangle>& triangles, size_
     return result;
 }
 
-// Thins the model's crowds of leaves when the simplifier could not reach
-// the budget. How a crowd's pieces pair into quads is known only once they
-// are merged, so a second try aims again from the first: as many leaves as
-// the budget allows, not an estimate's worth.
-void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
-                  SimplifyCounts* counts) {
-    const std::vector<Triangle> whole = model->triangles;
-    std::vector<Triangle> best;
-    double target = 0.95 * (double)whole.size() / (double)quads->size() * (double)maxSurfaces;
-    for (int attempt = 0; attempt < 2; attempt++) {
-        model->triangles = whole;
-        SimplifyCounts tried = *counts;
-        tried.crowdPieces = tried.crowdKept = 0;
-        if (!thinCrowds(model, (int64_t)target, &tried)) {
-            break;
-        }
-        std::vector<Quad> merged = mergeTriangles(model->triangles, model->looks);
-        bool fits = (int64_t)merged.size() <= maxSurfaces;
-        if (best.empty() || fits || merged.size() < quads->size()) {
-            best.swap(model->triangles);
-            quads->swap(merged);
-            *counts = tried;
-        }
-        target *= 0.97 * (double)maxSurfaces / (double)quads->size();
-    }
-    model->triangles = best.empty() ? whole : best;
-}
-
 } // namespace
 
 std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts) {

@@ -35,24 +35,19 @@ struct Piece {
     bool mixed = false; // shows more than one look
     int64_t triangles = 0;
     double area = 0.0, aligned = 0.0, largest = 0.0;
-    Vec3 centre = {0, 0, 0}; // area-weighted, divided once summed
+    Vec3 centre = {0, 0, 0}; // area-weighted
     Vec3 normal = {0, 0, 0}; // of its largest triangle
     bool thinnable = false;
     uint64_t order = 0;
 };
 
+// A corner's position by its exact bits.
 struct PointKey {
-    uint32_t bits[3];
-    bool operator==(const PointKey& o) const { return memcmp(bits, o.bits, sizeof bits) == 0; }
+    float p[3];
+    bool operator==(const PointKey& o) const { return memcmp(p, o.p, sizeof p) == 0; }
 };
 struct PointHash {
-    size_t operator()(const PointKey& k) const {
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (uint32_t b : k.bits) {
-            h = (h ^ b) * 0x100000001b3ull;
-        }
-        return (size_t)(h ^ (h >> 32));
-    }
+    size_t operator()(const PointKey& k) const { return (size_t)pointHash(k.p); }
 };
 
 int rootOf(std::vector<int>& parent, int i) {
@@ -73,7 +68,7 @@ std::vector<int> findPieces(const std::vector<Triangle>& triangles, int* count) 
         parent[t] = (int)t;
         for (const float* corner : triangles[t].corners) {
             PointKey key;
-            memcpy(key.bits, corner, sizeof key.bits);
+            memcpy(key.p, corner, sizeof key.p);
             auto found = first.emplace(key, (int)t);
             int a = rootOf(parent, (int)t), b = rootOf(parent, found.first->second);
             parent[std::max(a, b)] = std::min(a, b);
@@ -88,34 +83,39 @@ std::vector<int> findPieces(const std::vector<Triangle>& triangles, int* count) 
     return piece;
 }
 
-Vec3 cornerAt(const Triangle& t, int c) {
-    return pointAt(t.corners[c]);
+// Twice the triangle's area, along its normal.
+Vec3 doubledNormal(const Triangle& t) {
+    Vec3 a = pointAt(t.corners[0]);
+    return cross(sub(pointAt(t.corners[1]), a), sub(pointAt(t.corners[2]), a));
 }
 
 // The sums over each piece's triangles that decide whether it is thinnable.
 void measurePieces(const std::vector<Triangle>& triangles, const std::vector<int>& pieceOfTriangle,
                    std::vector<Piece>* pieces) {
-    for (int pass = 0; pass < 2; pass++) {
-        for (size_t t = 0; t < triangles.size(); t++) {
-            const Triangle& tri = triangles[t];
-            Piece& p = (*pieces)[pieceOfTriangle[t]];
-            Vec3 a = cornerAt(tri, 0), b = cornerAt(tri, 1), c = cornerAt(tri, 2);
-            Vec3 n = cross(sub(b, a), sub(c, a));
-            double area = length(n) / 2.0;
-            if (pass == 1) {
-                p.aligned += area > 0.0 ? std::fabs(dot(n, p.normal)) / 2.0 : 0.0;
-                continue;
-            }
-            p.mixed = p.mixed || (p.look >= 0 && p.look != tri.look);
-            p.look = tri.look;
-            p.triangles++;
-            p.area += area;
-            p.centre = add(p.centre, times(add(add(a, b), c), area / 3.0));
-            if (area > p.largest) {
-                p.largest = area;
-                p.normal = times(n, 1.0 / length(n));
-            }
+    for (size_t t = 0; t < triangles.size(); t++) {
+        const Triangle& tri = triangles[t];
+        Piece& p = (*pieces)[pieceOfTriangle[t]];
+        Vec3 n = doubledNormal(tri);
+        double area = length(n) / 2.0;
+        p.mixed = p.mixed || (p.look >= 0 && p.look != tri.look);
+        p.look = tri.look;
+        p.triangles++;
+        p.area += area;
+        Vec3 sum =
+            add(add(pointAt(tri.corners[0]), pointAt(tri.corners[1])), pointAt(tri.corners[2]));
+        p.centre = add(p.centre, times(sum, area / 3.0));
+        if (area > p.largest) {
+            p.largest = area;
+            p.normal = times(n, 1.0 / length(n));
         }
+    }
+    // How much of each piece faces the way its largest triangle does.
+    for (size_t t = 0; t < triangles.size(); t++) {
+        Piece& p = (*pieces)[pieceOfTriangle[t]];
+        p.aligned += std::fabs(dot(doubledNormal(triangles[t]), p.normal)) / 2.0;
+    }
+    for (Piece& p : *pieces) {
+        p.centre = p.area > 0.0 ? times(p.centre, 1.0 / p.area) : p.centre;
     }
 }
 
@@ -150,7 +150,9 @@ std::vector<bool> builtLooks(const std::vector<Piece>& pieces, const std::vector
     std::unordered_map<uint64_t, size_t> sharing;
     auto keyOf = [](const Piece& p) { return (uint64_t)p.look << 32 | facing(p.normal); };
     for (const Piece& p : pieces) {
-        sharing[p.thinnable ? keyOf(p) : ~0ull]++;
+        if (p.thinnable) {
+            sharing[keyOf(p)]++;
+        }
     }
     std::vector<size_t> aligned(perLook.size());
     for (const Piece& p : pieces) {
@@ -172,7 +174,6 @@ int64_t markCrowds(std::vector<Piece>* pieces, size_t looks) {
     Vec3 low = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high = times(low, -1.0);
     std::vector<size_t> perLook(looks + 1);
     for (Piece& p : *pieces) {
-        p.centre = p.area > 0.0 ? times(p.centre, 1.0 / p.area) : p.centre;
         low = {std::min(low.x, p.centre.x), std::min(low.y, p.centre.y),
                std::min(low.z, p.centre.z)};
         high = {std::max(high.x, p.centre.x), std::max(high.y, p.centre.y),
@@ -197,21 +198,21 @@ int64_t markCrowds(std::vector<Piece>* pieces, size_t looks) {
 
 // Keeps share of each crowd, evenly along its curve; returns what each kept
 // piece grows by across, per look.
-std::vector<double> choosePieces(std::vector<Piece>* pieces, size_t looks, double share,
+std::vector<double> choosePieces(const std::vector<Piece>& pieces, size_t looks, double share,
                                  std::vector<bool>* kept, SimplifyCounts* counts) {
     std::vector<std::vector<int>> crowds(looks);
-    for (size_t i = 0; i < pieces->size(); i++) {
-        if ((*pieces)[i].thinnable) {
-            crowds[(*pieces)[i].look].push_back((int)i);
+    for (size_t i = 0; i < pieces.size(); i++) {
+        if (pieces[i].thinnable) {
+            crowds[pieces[i].look].push_back((int)i);
         }
     }
     std::vector<double> growth(looks, 1.0);
-    kept->assign(pieces->size(), true);
+    kept->assign(pieces.size(), true);
     for (size_t look = 0; look < looks; look++) {
         std::vector<int>& crowd = crowds[look];
         std::sort(crowd.begin(), crowd.end(), [&](int a, int b) {
-            return (*pieces)[a].order < (*pieces)[b].order ||
-                   ((*pieces)[a].order == (*pieces)[b].order && a < b);
+            return pieces[a].order < pieces[b].order ||
+                   (pieces[a].order == pieces[b].order && a < b);
         });
         double owed = 0.5;
         size_t keeping = 0;
@@ -237,33 +238,75 @@ void grow(Triangle* t, const Vec3& centre, double by) {
     }
 }
 
-} // namespace
+// A model's separate pieces and which of them make crowds, found once for
+// every try at the budget.
+struct Crowds {
+    std::vector<int> pieceOfTriangle;
+    std::vector<Piece> pieces;
+    int64_t triangles = 0; // in the crowds
+};
 
-bool thinCrowds(Model* model, int64_t targetTriangles, SimplifyCounts* counts) {
+Crowds findCrowds(const Model& model) {
+    Crowds crowds;
     int count = 0;
-    std::vector<int> pieceOfTriangle = findPieces(model->triangles, &count);
-    std::vector<Piece> pieces(count);
-    measurePieces(model->triangles, pieceOfTriangle, &pieces);
-    int64_t crowded = markCrowds(&pieces, model->looks.size());
-    int64_t others = (int64_t)model->triangles.size() - crowded;
-    if (crowded == 0 || targetTriangles >= (int64_t)model->triangles.size()) {
-        return false;
-    }
-    double share = std::max(fewestKept, (double)(targetTriangles - others) / (double)crowded);
+    crowds.pieceOfTriangle = findPieces(model.triangles, &count);
+    crowds.pieces.resize(count);
+    measurePieces(model.triangles, crowds.pieceOfTriangle, &crowds.pieces);
+    crowds.triangles = markCrowds(&crowds.pieces, model.looks.size());
+    return crowds;
+}
+
+// The model's triangles with about targetTriangles left: an even share of
+// each crowd kept and grown, everything else as it is.
+std::vector<Triangle> thinned(const Model& model, const Crowds& crowds, int64_t targetTriangles,
+                              SimplifyCounts* counts) {
+    int64_t others = (int64_t)model.triangles.size() - crowds.triangles;
+    double share =
+        std::max(fewestKept, (double)(targetTriangles - others) / (double)crowds.triangles);
     std::vector<bool> kept;
-    std::vector<double> growth = choosePieces(&pieces, model->looks.size(), share, &kept, counts);
-    std::vector<Triangle> thinned;
-    thinned.reserve(model->triangles.size());
-    for (size_t t = 0; t < model->triangles.size(); t++) {
-        const Piece& p = pieces[pieceOfTriangle[t]];
-        if (!kept[pieceOfTriangle[t]]) {
+    std::vector<double> growth =
+        choosePieces(crowds.pieces, model.looks.size(), share, &kept, counts);
+    std::vector<Triangle> result;
+    result.reserve(model.triangles.size());
+    for (size_t t = 0; t < model.triangles.size(); t++) {
+        int piece = crowds.pieceOfTriangle[t];
+        const Piece& p = crowds.pieces[piece];
+        if (!kept[piece]) {
             continue;
         }
-        thinned.push_back(model->triangles[t]);
+        result.push_back(model.triangles[t]);
         if (p.thinnable) {
-            grow(&thinned.back(), p.centre, growth[p.look]);
+            grow(&result.back(), p.centre, growth[p.look]);
         }
     }
-    model->triangles.swap(thinned);
-    return true;
+    return result;
+}
+
+} // namespace
+
+// How a crowd's pieces pair into quads is known only once they are merged,
+// so a second try aims again from the first: as many leaves as the budget
+// allows, not an estimate's worth.
+void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
+                  SimplifyCounts* counts) {
+    Crowds crowds = findCrowds(*model);
+    const double triangles = (double)model->triangles.size();
+    double target = 0.95 * triangles / (double)quads->size() * (double)maxSurfaces;
+    std::vector<Triangle> best;
+    for (int attempt = 0; attempt < 2 && crowds.triangles > 0 && target < triangles; attempt++) {
+        SimplifyCounts tried = *counts;
+        tried.crowdPieces = tried.crowdKept = 0;
+        std::vector<Triangle> fewer = thinned(*model, crowds, (int64_t)target, &tried);
+        std::vector<Quad> merged = mergeTriangles(fewer, model->looks);
+        bool fits = (int64_t)merged.size() <= maxSurfaces;
+        if (best.empty() || fits || merged.size() < quads->size()) {
+            best.swap(fewer);
+            quads->swap(merged);
+            *counts = tried;
+        }
+        target *= 0.97 * (double)maxSurfaces / (double)quads->size();
+    }
+    if (!best.empty()) {
+        model->triangles.swap(best);
+    }
 }
