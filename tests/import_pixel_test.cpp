@@ -14,6 +14,7 @@
 
 #include "import.h"
 #include "lights.h"
+#include "map.h"
 #include "state.h"
 #include "test_support.h"
 #include "viewer_support.h"
@@ -979,13 +980,6 @@ double blockDifference(const Picture& a, const Picture& b, int side) {
     return (double)sum / (double)(side * side) / (double)(across * down * 3);
 }
 
-// The surfaces of a house, from its map's count line.
-int64_t countSurfaces(const std::string& house) {
-    std::string map = readWholeFile(house + "/map_info/house.txt");
-    size_t at = map.find("NUM SURFACES = ");
-    return at == std::string::npos ? -1 : atoll(map.c_str() + at + 15);
-}
-
 // A model far over the house's budgets imports within them, and walking it
 // looks like the model on average: leaves that gave up their patch of the
 // atlas show its mean colour, a trunk that repeats its bark shows it from
@@ -1005,9 +999,10 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
     EXPECT_GT(images, 0);
     EXPECT_LE(images, defaults.maxImages);
     EXPECT_LE(texels, defaults.maxTexels);
-    int64_t surfaces = countSurfaces(out);
-    EXPECT_GT(surfaces, defaults.maxSurfaces / 2);
-    EXPECT_LE(surfaces, defaults.maxSurfaces);
+    Map* map = readMap((out + "/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_GT(map->numSurfaces, defaults.maxSurfaces / 2);
+    EXPECT_LE(map->numSurfaces, defaults.maxSurfaces);
 
     std::string why;
     Picture walked = walk(out, &why);
