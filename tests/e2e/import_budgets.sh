@@ -36,7 +36,8 @@ refused() {
 # Under AddressSanitizer its own operator new and mmap report a refused
 # request and end the process (status 1, which the command names), so the
 # messages are checked in the plain build only.
-if ldd "$importer" | grep -q libasan; then
+# Not grep -q, which could leave ldd to die of SIGPIPE and fail the pipe.
+if ldd "$importer" | grep libasan >/dev/null; then
     echo "memory budgets: skipped, $(basename "$importer") is built with AddressSanitizer" >&2
 else
     printf 'OFF\n2000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/huge.off"

@@ -43,7 +43,9 @@ perFileSeconds=600
 # runs without it.
 perFileKilobytes=$((4 * 1024 * 1024))
 sanitized=0
-if ldd "$importer" | grep -q -e libasan -e libubsan; then
+# grep reads all of ldd's list: with -q it would stop at the first match,
+# ldd would die of SIGPIPE, and pipefail would take that for no match.
+if ldd "$importer" | grep -e libasan -e libubsan >/dev/null; then
     perFileKilobytes=
     sanitized=1
     echo "import_corpus: a sanitizer build, run without a memory cap per file" >&2
