@@ -3,6 +3,8 @@
 
 // WindowSettings and the two programs' settings, which the tools share.
 #include "drawing.h"
+// The frame without the window, which the programs draw through.
+#include "view.h"
 
 extern WindowSettings windowSettings; // the one in force
 
@@ -14,7 +16,5 @@ extern const char* const mapPath;
 // when the map cannot be read; otherwise it never returns.
 int runRoomwalk(int argc, char** argv, const WindowSettings& settings);
 
-void initView();
-void initRenderState();
 void onReshape(int width, int height);
 void onDisplay();

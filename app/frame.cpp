@@ -1,45 +1,18 @@
 #include "app.h"
-#include "map.h"
 #include "movement.h"
 #include "platform.h"
 #include "state.h"
-#include "surfaces.h"
 
-#include <GL/glu.h>
 #include <GL/glut.h>
 
-void initView() {
-    viewPosX = worldScale * theMap->startX;
-    viewPosY = worldScale * theMap->startY;
-    viewPosZ = worldScale * theMap->startZ;
-    pitch = theMap->startPitch;
-    yaw = theMap->startYaw;
-}
-
-void initRenderState() {
-    glEnable(GL_DEPTH_TEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
-    glCullFace(GL_BACK);
-    if (cullFaces) {
-        glEnable(GL_CULL_FACE);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
-}
-
 void onReshape(int width, int height) {
-    glViewport(0, 0, width, height);
+    setProjection(width, height);
     if (width == 0) {
         width = 1;
     }
     if (height == 0) {
         height = 1;
     }
-    float aspect = (float)width / (float)height;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(windowSettings.fieldOfView, aspect, nearDistance, windowSettings.farDistance);
     // The anchor comes from the window's size alone and is used as a screen
     // position: the centre when full screen. While another window has the
     // focus the pointer stays where the user has it, and goes to the anchor
@@ -50,31 +23,11 @@ void onReshape(int width, int height) {
 }
 
 void onDisplay() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     // One reading of the keys and the pointer serves the whole frame: the
-    // walk, the mouse look and the crouch below.
+    // walk, the mouse look and the crouch.
     beginInputFrame();
     updateMovement();
-
-    glPushMatrix();
-    glRotatef(pitch, 1.0f, 0.0f, 0.0f);
-    glRotatef(yaw, 0.0f, 1.0f, 0.0f);
-    // Crouching lowers the eye only while Ctrl is held; viewPosY stays.
-    if (GetKeyState(VK_CONTROL) & keyDownFlag) {
-        glTranslatef(viewPosX, viewPosY / 2.0f, viewPosZ);
-    } else {
-        glTranslatef(viewPosX, viewPosY, viewPosZ);
-    }
-    glPushMatrix();
-    drawWorld();
-    glPopMatrix();
-    glDisable(GL_TEXTURE_2D);
-    glPopMatrix();
-
-    glFlush();
+    drawFrame(GetKeyState(VK_CONTROL) & keyDownFlag);
     glutSwapBuffers();
     glutPostRedisplay();
 }

@@ -8,12 +8,6 @@
 #include <GL/glut.h>
 #include <cstdio>
 
-// fullScreenSettings and windowedSettings are core numbers (drawing.cpp):
-// the exporter's camera and the importer's start pose show what
-// roomwalk-windowed shows.
-WindowSettings windowSettings = windowedSettings;
-
-
 int runRoomwalk(int argc, char** argv, const WindowSettings& settings) {
     windowSettings = settings;
     glutInit(&argc, argv);

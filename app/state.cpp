@@ -1,4 +1,10 @@
 #include "state.h"
+#include "app.h"
+
+// fullScreenSettings and windowedSettings are core numbers (drawing.cpp):
+// the exporter's camera and the importer's start pose show what
+// roomwalk-windowed shows.
+WindowSettings windowSettings = windowedSettings;
 
 float viewPosX = 0.0f;
 float viewPosY = -5.5f;

@@ -8,7 +8,20 @@
 #include <cstdio>
 #include <new>
 
+namespace {
+
+void readWithDot(const char* fileName, Bitmap* bitmap) {
+    bitmap->load(fileName);
+    fprintf(stderr, ".");
+}
+
+} // namespace
+
 void loadTextures() {
+    loadTexturesWith(readWithDot);
+}
+
+void loadTexturesWith(TextureReader read) {
     int count = theMap->numTextures;
     if (count <= 0) {
         return;
@@ -27,16 +40,21 @@ void loadTextures() {
     glGenTextures(count, textureIds);
     for (int i = 0; i < count; i++) {
         glBindTexture(GL_TEXTURE_2D, textureIds[i]);
-        loadTexture(textureName(theMap, i));
-        fprintf(stderr, ".");
+        Bitmap bitmap;
+        read(textureName(theMap, i), &bitmap);
+        uploadTexture(bitmap);
     }
 }
 
 void loadTexture(const char* fileName) {
+    Bitmap bitmap(fileName);
+    uploadTexture(bitmap);
+}
+
+void uploadTexture(const Bitmap& bitmap) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glShadeModel(GL_FLAT);
     glEnable(GL_DEPTH_TEST);
-    Bitmap bitmap(fileName);
     // Set on a failed file too, so that every texture object looks alike
     // apart from its image.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

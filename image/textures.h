@@ -1,7 +1,18 @@
 // One GL texture, with its mipmap levels, for each texture the map names.
 #pragma once
 
-// Fills textureIds; needs theMap and a current GL context.
+class Bitmap;
+
+// Reads one texture file, saying what went wrong in the caller's words.
+using TextureReader = void (*)(const char* fileName, Bitmap* bitmap);
+
+// Fills textureIds; needs theMap and a current GL context. The programs'
+// form prints their messages and a dot for each texture; a tool passes a
+// reader that speaks as the tool does.
 void loadTextures();
+void loadTexturesWith(TextureReader read);
 // Loads the image into the texture bound to GL_TEXTURE_2D.
 void loadTexture(const char* fileName);
+// The same for an image already read; an empty one leaves the texture
+// without an image, as a file that failed to load does.
+void uploadTexture(const Bitmap& bitmap);
