@@ -1,0 +1,93 @@
+// The overview: a three-quarter view from above, framed on the house's
+// bounds so that all of it shows, whatever its size.
+#include "shot.h"
+
+#include "map.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Looking down a third of the way to straight down, and turned so that the
+// front (+z, where the importer starts the walk) and the right side show.
+const float overviewPitch = 30.0f;
+const float overviewYaw = -35.0f;
+// Room around the house, as a share of the picture.
+const double framingMargin = 1.06;
+
+const double degrees = 3.14159265358979323846 / 180.0;
+
+struct Bounds {
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    bool empty = true;
+};
+
+Bounds boundsOf(const Map& map) {
+    Bounds bounds;
+    for (int i = 0; i < map.numSurfaces; i++) {
+        for (const float* corner : map.surfaces[i].vertices) {
+            if (!std::isfinite(corner[0]) || !std::isfinite(corner[1]) ||
+                !std::isfinite(corner[2])) {
+                continue;
+            }
+            for (int axis = 0; axis < 3; axis++) {
+                bounds.low[axis] = std::min(bounds.low[axis], (double)corner[axis]);
+                bounds.high[axis] = std::max(bounds.high[axis], (double)corner[axis]);
+            }
+            bounds.empty = false;
+        }
+    }
+    return bounds;
+}
+
+double dot(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+} // namespace
+
+bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, StartPose* pose,
+                  double* farDistance) {
+    Bounds bounds = boundsOf(map);
+    if (bounds.empty) {
+        return false;
+    }
+    double pitch = overviewPitch * degrees, yaw = overviewYaw * degrees;
+    // The eye's axes in the world, for the rotation the frame applies
+    // (pitch about x after yaw about y).
+    const double forward[3] = {sin(yaw) * cos(pitch), -sin(pitch), -cos(yaw) * cos(pitch)};
+    const double right[3] = {cos(yaw), 0.0, sin(yaw)};
+    const double up[3] = {sin(yaw) * sin(pitch), cos(pitch), -cos(yaw) * sin(pitch)};
+    double halfHeight = tan(settings.fieldOfView * degrees / 2.0);
+    double halfWidth = halfHeight * aspect;
+    double centre[3];
+    for (int axis = 0; axis < 3; axis++) {
+        centre[axis] = (bounds.low[axis] + bounds.high[axis]) / 2.0 * worldScale;
+    }
+    // The distance from the centre at which each corner of the bounds is
+    // just inside the picture; the farthest of them frames them all.
+    double distance = 0.0, deepest = 0.0;
+    for (int corner = 0; corner < 8; corner++) {
+        double offset[3];
+        for (int axis = 0; axis < 3; axis++) {
+            double value = (corner >> axis) & 1 ? bounds.high[axis] : bounds.low[axis];
+            offset[axis] = value * worldScale - centre[axis];
+        }
+        double depth = dot(offset, forward);
+        double across =
+            std::max(fabs(dot(offset, right)) / halfWidth, fabs(dot(offset, up)) / halfHeight);
+        distance = std::max(distance, across * framingMargin - depth);
+        deepest = std::max(deepest, depth);
+    }
+    // The near plane must not cut the house either.
+    distance = std::max(distance, nearDistance * 2.0);
+    for (int axis = 0; axis < 3; axis++) {
+        pose->eye[axis] = (float)((centre[axis] - distance * forward[axis]) / worldScale);
+    }
+    pose->pitch = overviewPitch;
+    pose->yaw = overviewYaw;
+    *farDistance = std::max(settings.farDistance, (distance + deepest) * 1.01);
+    return true;
+}

@@ -1,0 +1,182 @@
+// roomwalk-shot's command line and steps: the house to draw (a model
+// imported into a temporary folder first), the picture, the PNG.
+#include "shot.h"
+
+#include "files.h"
+#include "offscreen.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char* const helpText =
+    "usage: roomwalk-shot [OPTIONS] HOUSE_DIR|MAP|MODEL... OUT.png\n"
+    "\n"
+    "Draws a house as roomwalk-windowed shows it, without a window or an X\n"
+    "server, and writes the picture as a PNG. A house folder (one holding\n"
+    "map_info/house.txt) or its map is drawn as it is; models are imported by\n"
+    "roomwalk-import into a temporary folder first, removed afterwards.\n"
+    "\n"
+    "  --size WxH        the picture's size (default 400x320, the window's)\n"
+    "  --view start      from the map's start pose (the default)\n"
+    "  --view overview   the whole house from above, in front and to the right\n"
+    "  --pose \"X Y Z PITCH YAW\"\n"
+    "                    the eye at X Y Z in map units, PITCH degrees down and\n"
+    "                    YAW degrees to the right of looking along -z\n"
+    "  --fullscreen      with roomwalk's field of view and far distance\n"
+    "  --force           replace OUT.png when it exists\n"
+    "  --scale F, --up y|z\n"
+    "                    passed to roomwalk-import (see roomwalk-import --help)\n"
+    "  --help, --version print this text, or the version\n"
+    "\n"
+    "Exit status 0, 1 when a texture could not be drawn, 2 on an error.\n";
+
+struct ShotArgs {
+    ShotView view;
+    bool force = false;
+    std::vector<std::string> importOptions;
+    std::vector<std::string> files; // the inputs, then OUT.png
+};
+
+bool parseSize(const char* text, ShotView* view) {
+    char rest = 0;
+    return sscanf(text, "%dx%d%c", &view->width, &view->height, &rest) == 2 && view->width > 0 &&
+           view->height > 0;
+}
+
+bool parsePose(const char* text, ShotView* view) {
+    StartPose& pose = view->pose;
+    char rest = 0;
+    return sscanf(text, "%f %f %f %f %f %c", &pose.eye[0], &pose.eye[1], &pose.eye[2], &pose.pitch,
+                  &pose.yaw, &rest) == 5;
+}
+
+// An option with a value: true when arg is one, *bad when its value is.
+bool valueOption(const std::string& arg, const char* value, ShotArgs* args, Diagnostic* problem) {
+    if (arg == "--size") {
+        if (!parseSize(value, &args->view)) {
+            *problem =
+                errorIn("", "--size takes WIDTHxHEIGHT in pixels, such as 400x320, not %s", value);
+        }
+    } else if (arg == "--view") {
+        bool start = strcmp(value, "start") == 0, overview = strcmp(value, "overview") == 0;
+        args->view.kind = overview ? ViewKind::Overview : ViewKind::Start;
+        if (!start && !overview) {
+            *problem = errorIn("", "--view takes start or overview, not %s", value);
+        }
+    } else if (arg == "--pose") {
+        args->view.kind = ViewKind::Pose;
+        if (!parsePose(value, &args->view)) {
+            *problem = errorIn("", "--pose needs five numbers \"X Y Z PITCH YAW\", not %s", value);
+        }
+    } else if (arg == "--scale" || arg == "--up") {
+        args->importOptions.insert(args->importOptions.end(), {arg, value});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// 0 to go on, 1 after --help or --version, 2 with the problem.
+int parseArgs(int argc, char** argv, ShotArgs* args, Diagnostic* problem) {
+    problem->text.clear();
+    bool optionsDone = false;
+    for (int i = 1; i < argc && problem->text.empty(); i++) {
+        std::string arg = argv[i];
+        if (optionsDone || arg.empty() || arg[0] != '-') {
+            args->files.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            fputs(helpText, stdout);
+            return 1;
+        } else if (arg == "--version") {
+            printf("roomwalk-shot %s\n", ROOMWALK_VERSION);
+            return 1;
+        } else if (arg == "--fullscreen") {
+            args->view.fullScreen = true;
+        } else if (arg == "--force") {
+            args->force = true;
+        } else if (i + 1 < argc && valueOption(arg, argv[i + 1], args, problem)) {
+            i++;
+        } else {
+            *problem = i + 1 < argc ? unexpectedArgument(argv[i])
+                                    : errorIn("", "%s needs a value, or is unknown", argv[i]);
+        }
+    }
+    if (problem->text.empty() && args->files.size() < 2) {
+        *problem = errorIn("", "name a house, a map or models, and the PNG to write "
+                               "(roomwalk-shot --help)");
+    }
+    if (problem->text.empty() &&
+        (args->view.width > maxOffscreenSide || args->view.height > maxOffscreenSide)) {
+        *problem = errorIn("", "--size: a picture's sides are at most %d pixels", maxOffscreenSide);
+    }
+    return problem->text.empty() ? 0 : 2;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    char folder[PATH_MAX];
+    return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + path : path;
+}
+
+// The temporary folder of an import, private to this run.
+bool makeWorkFolder(std::string* work, Diagnostic* problem) {
+    const char* tmp = getenv("TMPDIR");
+    *work = absolutePath(std::string(tmp && *tmp ? tmp : "/tmp") + "/roomwalk-shot-XXXXXX");
+    if (!mkdtemp(&(*work)[0])) {
+        *problem = cannotWrite(*work, errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runShot(int argc, char** argv) {
+    setToolName("roomwalk-shot");
+    ShotArgs args;
+    Diagnostic problem;
+    int parsed = parseArgs(argc, argv, &args, &problem);
+    if (parsed != 0) {
+        if (parsed == 2) {
+            printDiagnostic(problem);
+        }
+        return parsed == 1 ? 0 : 2;
+    }
+    std::string output = absolutePath(args.files.back());
+    args.files.pop_back();
+    std::string work;
+    if (refuseToReplace(output, args.force, &problem) || !makeWorkFolder(&work, &problem)) {
+        printDiagnostic(problem);
+        return 2;
+    }
+    std::string house;
+    int stopped = 0;
+    Picture picture;
+    std::vector<Diagnostic> problems;
+    bool drawn = houseToDraw(args.files, work, args.importOptions, &house, &problem, &stopped) &&
+                 drawHouse(house, args.view, &picture, &problems);
+    removeTree(work);
+    if (stopped) {
+        return 128 + stopped;
+    }
+    if (!problem.text.empty() && problems.empty()) {
+        problems.push_back(problem);
+    }
+    if (drawn && !writePng(picture, output, &problem)) {
+        problems.push_back(problem);
+        drawn = false;
+    }
+    for (const Diagnostic& each : problems) {
+        printDiagnostic(each);
+    }
+    return !drawn ? 2 : problems.empty() ? 0 : 1;
+}

@@ -1,0 +1,119 @@
+// roomwalk-thumbnailer: what a file manager runs for a model's thumbnail,
+// in a sandbox without a display. The overview of the model on a transparent
+// background, its longer side SIZE pixels, written atomically; a model that
+// cannot be drawn leaves no file and a non-zero status.
+#include "shot.h"
+
+#include "files.h"
+#include "offscreen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const helpText =
+    "usage: roomwalk-thumbnailer -s SIZE INPUT OUTPUT\n"
+    "\n"
+    "Writes OUTPUT, a PNG of INPUT (a model, a house folder or its map) seen\n"
+    "from above, in front and to the right, SIZE pixels on its longer side, on a\n"
+    "transparent background. Needs no display. Models are imported by\n"
+    "roomwalk-import within its budgets, into a folder beside OUTPUT that is\n"
+    "removed afterwards. Exit status 0, or 2 with no OUTPUT written.\n";
+
+// The picture has the window's shape, and is drawn at twice the size and
+// halved, so that the edges of a small picture are smooth.
+const int supersampling = 2;
+
+bool parseSide(const char* text, int* side) {
+    char rest = 0;
+    return sscanf(text, "%d%c", side, &rest) == 1 && *side > 0 &&
+           *side * supersampling <= maxOffscreenSide;
+}
+
+// 0 to go on, 1 after --help, 2 with the problem.
+int parseArgs(int argc, char** argv, int* side, std::vector<std::string>* files,
+              Diagnostic* problem) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(helpText, stdout);
+            return 1;
+        }
+        if (strcmp(argv[i], "-s") == 0 && i + 1 < argc) {
+            if (!parseSide(argv[++i], side)) {
+                *problem = errorIn("", "-s takes a size from 1 to %d pixels, not %s",
+                                   maxOffscreenSide / supersampling, argv[i]);
+                return 2;
+            }
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            *problem = unexpectedArgument(argv[i]);
+            return 2;
+        } else {
+            files->push_back(argv[i]);
+        }
+    }
+    if (files->size() != 2) {
+        *problem = errorIn("", "usage: roomwalk-thumbnailer -s SIZE INPUT OUTPUT");
+        return 2;
+    }
+    return 0;
+}
+
+ShotView thumbnailView(int side) {
+    ShotView view;
+    view.kind = ViewKind::Overview;
+    int longer = std::max(windowedSettings.width, windowedSettings.height);
+    int width = side * windowedSettings.width / longer;
+    int height = side * windowedSettings.height / longer;
+    view.width = std::max(width, 1) * supersampling;
+    view.height = std::max(height, 1) * supersampling;
+    return view;
+}
+
+} // namespace
+
+int runThumbnailer(int argc, char** argv) {
+    setToolName("roomwalk-thumbnailer");
+    int side = 256;
+    std::vector<std::string> files;
+    Diagnostic problem;
+    int parsed = parseArgs(argc, argv, &side, &files, &problem);
+    if (parsed != 0) {
+        if (parsed == 2) {
+            printDiagnostic(problem);
+        }
+        return parsed == 1 ? 0 : 2;
+    }
+    // Drawing works in the house's folder, so every path is made whole
+    // first.
+    char* outputFolder = realpath(folderOf(files[1]).c_str(), nullptr);
+    std::string target = outputFolder ? inFolder(outputFolder, baseNameOf(files[1])) : files[1];
+    free(outputFolder);
+    // The import goes beside the output, which the sandbox lets this program
+    // write, and nowhere else: not the user's cache, not their /tmp.
+    std::string work;
+    if (!makeFolderBeside(target, "thumbnail", &work, &problem)) {
+        printDiagnostic(problem);
+        return 2;
+    }
+    std::string house;
+    int stopped = 0;
+    Picture picture;
+    std::vector<Diagnostic> problems;
+    bool drawn = houseToDraw({files[0]}, work, {}, &house, &problem, &stopped) &&
+                 drawHouse(house, thumbnailView(side), &picture, &problems) &&
+                 writePng(halved(picture), target, &problem);
+    removeTree(work);
+    if (stopped) {
+        return 128 + stopped;
+    }
+    if (!problem.text.empty()) {
+        problems.push_back(problem);
+    }
+    for (const Diagnostic& each : problems) {
+        printDiagnostic(each);
+    }
+    return drawn ? 0 : 2;
+}

@@ -1,0 +1,67 @@
+// roomwalk-shot and roomwalk-thumbnailer: a house, a map or models drawn as
+// a picture without a window, by the viewer's own drawing code on the
+// offscreen platform, and written as a PNG.
+#pragma once
+
+#include "drawing.h"
+#include "report.h"
+#include "start_pose.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Map;
+
+enum class ViewKind { Start, Overview, Pose };
+
+// What a picture shows and how large it is.
+struct ShotView {
+    ViewKind kind = ViewKind::Start;
+    StartPose pose = {};     // with ViewKind::Pose: the eye in map units
+    bool fullScreen = false; // the full-screen program's field of view and far distance
+    int width = 400, height = 320;
+};
+
+// The overview: where the eye stands to see the whole house from above and
+// in front, a little to the right, framed in a picture of that aspect with
+// the settings' field of view. *farDistance gets the far plane that keeps
+// all of it, at least the settings' own. False when the map has no surface
+// with finite corners.
+bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, StartPose* pose,
+                  double* farDistance);
+
+// An RGBA picture, rows from the top down.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Draws the house in the folder (one holding map_info/house.txt), read as
+// the programs read it, and works in that folder while it does. Problems
+// that still leave a picture (a texture that cannot be read) come back as
+// warnings beside true.
+bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
+               std::vector<Diagnostic>* problems);
+
+// Halves both sides, each pixel the mean of four weighted by their alpha,
+// so that edges against a transparent background stay their own colour.
+Picture halved(const Picture& picture);
+
+// Writes the picture as a PNG, whole or not at all: into a file beside
+// path, renamed into place. False with the reason.
+bool writePng(const Picture& picture, const std::string& path, Diagnostic* problem);
+
+// The house to draw from what the command line names: a house folder, its
+// map_info/house.txt, or models, which are imported into `work` (a folder
+// that the caller removes) by roomwalk-import, run as a program.
+// importOptions go to the importer as they are. Sets *house; false with
+// the problem. A stop signal passes to the importer and gives false with
+// *stopped set.
+bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
+                 const std::vector<std::string>& importOptions, std::string* house,
+                 Diagnostic* problem, int* stopped);
+
+// The two programs; each returns its exit status.
+int runShot(int argc, char** argv);
+int runThumbnailer(int argc, char** argv);
