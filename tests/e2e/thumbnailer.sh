@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# roomwalk-thumbnailer as a file manager runs it: inside bwrap with no
+# display, only /usr (and the build's programs) readable besides the input,
+# the output's folder writable and a private, empty home and /tmp. A model
+# gives a PNG of the asked size, transparent in the corners with the model
+# in the middle; a broken model or one over the import's memory budget gives
+# no file and a non-zero status. Nothing is left in the home, /tmp or beside
+# the output.
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+build="$(dirname "$(realpath "$1")")"
+source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+models=/usr/share/assimp/models
+command -v bwrap >/dev/null || { fail "bwrap is missing (bubblewrap)"; finish thumbnailer; }
+
+mkdir "$work/in" "$work/out" "$work/home" "$work/tmp"
+cp "$source/docs/gallery/"* "$work/in/"
+cp -R "$source/house" "$work/in/house"
+head -c 4096 /dev/urandom >"$work/in/broken.glb"
+# Sizes made up to ask for far more than any machine's budget at once.
+printf 'OFF\n2000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/in/huge.off"
+
+# thumbnail INPUT SIZE: runs the thumbnailer in the sandbox on INPUT (a path
+# under $work/in) into $work/out/thumb.png; its status is the thumbnailer's.
+thumbnail() {
+    rm -f "$work/out/thumb.png"
+    env -u DISPLAY -u WAYLAND_DISPLAY bwrap --ro-bind /usr /usr --symlink usr/lib /lib \
+        --symlink usr/lib64 /lib64 --symlink usr/bin /bin --proc /proc --dev /dev \
+        --unshare-all --die-with-parent --clearenv --setenv PATH /usr/bin \
+        --setenv HOME /home/user --bind "$work/home" /home/user --bind "$work/tmp" /tmp \
+        --ro-bind "$build" "$build" --ro-bind "$work/in" /in --bind "$work/out" /out \
+        "$build/roomwalk-thumbnailer" -s "$2" "/in/$1" /out/thumb.png 2>"$work/err"
+}
+
+# nothingLeft NAME: the home, /tmp and the output's folder hold nothing but
+# the thumbnail.
+nothingLeft() {
+    local left
+    left="$(cd "$work" && find home tmp out -mindepth 1 ! -path out/thumb.png)"
+    [ -z "$left" ] || fail "$1: left behind: $left"
+}
+
+# Models drawn: input, asked size, expected picture size (the window's shape).
+while read -r input size expected; do
+    code=0
+    thumbnail "$input" "$size" || code=$?
+    [ "$code" -eq 0 ] || { fail "$input: exit status $code [$(cat "$work/err")]"; continue; }
+    [ -f "$work/out/thumb.png" ] || { fail "$input: no thumbnail"; continue; }
+    read -r got corners < <(identify -format \
+        '%wx%h %[fx:max(max(p{0,0}.a,p{w-1,0}.a),max(p{0,h-1}.a,p{w-1,h-1}.a))]\n' \
+        "$work/out/thumb.png")
+    middle="$(convert "$work/out/thumb.png" -gravity center -crop 40%x40%+0+0 -alpha extract \
+        -format '%[fx:mean]' info:)"
+    echo "$input at $size: $got, corner alpha $corners, middle covered $middle" >&2
+    [ "$got" = "$expected" ] || fail "$input: ${got}, expected ${expected}"
+    [ "$corners" = 0 ] || fail "$input: the corners are not transparent (alpha $corners)"
+    awk -v m="$middle" 'BEGIN { exit !(m >= 0.5) }' || fail "$input: only $middle of the middle is drawn"
+    nothingLeft "$input"
+done <<'CASES'
+gallery.obj 128 128x102
+gallery.obj 256 256x204
+house 96 96x76
+CASES
+
+# Refused: input, a pattern of the importer's reason.
+while read -r input pattern; do
+    code=0
+    thumbnail "$input" 128 || code=$?
+    [ "$code" -ne 0 ] || fail "$input: exit status 0"
+    [ ! -e "$work/out/thumb.png" ] || fail "$input: a thumbnail was written"
+    grep -Eq -- "$pattern" "$work/err" || fail "$input: [$(cat "$work/err")] does not say [$pattern]"
+    grep -q "^roomwalk-thumbnailer: /in/$input: error: " "$work/err" ||
+        fail "$input: the thumbnailer does not name the file [$(cat "$work/err")]"
+    nothingLeft "$input"
+done <<CASES
+broken.glb roomwalk-import: /in/broken.glb: error:
+huge.off roomwalk-import: /in/huge.off: error: the model needs more memory than the .* budget
+missing.obj roomwalk-thumbnailer: /in/missing.obj: error:
+CASES
+finish thumbnailer
