@@ -38,6 +38,9 @@ checkMetainfo "$work/root/usr" "$version"
 scripts="$(dpkg-deb -I "$deb" | grep -oE '\b(pre|post)(inst|rm)\b' | tr '\n' ' ')" || true
 [ -z "$scripts" ] || fail "maintainer scripts: $scripts"
 runFromEntry "$work/root" /usr/bin "$work/root/usr/share/applications/roomwalk-windowed.desktop"
+# A model's thumbnail in a file manager.
+thumbnailFromEntry "$work/root" /usr/bin "$work/root/usr/share/thumbnailers/roomwalk.thumbnailer" \
+    "$sourceRoot/docs/gallery/gallery.obj"
 # A model double-clicked in a file manager, twice.
 runOpenFromEntry "$work/root" /usr/bin "$work/root/usr/share/applications/roomwalk-open.desktop" \
     "$sourceRoot/docs/gallery/gallery.obj"

@@ -9,5 +9,7 @@ prefix=/opt/roomwalk
 DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >/dev/null ||
     { fail "cmake --install"; finish install; }
 checkTree "$work/root" "$prefix"
+thumbnailFromEntry "$work/root" "$prefix/bin" "$work/root$prefix/share/thumbnailers/roomwalk.thumbnailer" \
+    "$sourceRoot/docs/gallery/gallery.obj"
 runFromEntry "$work/root" "$prefix/bin" "$work/root$prefix/share/applications/roomwalk-windowed.desktop"
 finish install

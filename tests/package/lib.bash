@@ -8,7 +8,7 @@ sourceRoot="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 checkTree() {
     local root="$1" prefix="$2" tree="$1$2" page name section program size entry
     for program in roomwalk roomwalk-windowed roomwalk-mapcheck roomwalk-import roomwalk-export \
-        roomwalk-open; do
+        roomwalk-open roomwalk-shot roomwalk-thumbnailer; do
         [ -x "$tree/bin/$program" ] || fail "no program bin/$program"
     done
     diff -r "$sourceRoot/house/map_info" "$tree/share/roomwalk/house/map_info" >&2 ||
@@ -35,6 +35,8 @@ checkTree() {
     done
     checkCopyright "$tree/share/doc/roomwalk/copyright"
     checkOpenEntry "$tree/share/applications/roomwalk-open.desktop"
+    checkThumbnailerEntry "$tree/share/thumbnailers/roomwalk.thumbnailer" \
+        "$tree/share/applications/roomwalk-open.desktop"
     checkMimeTypes "$tree/share/mime/packages/roomwalk.xml"
 
     for entry in roomwalk roomwalk-windowed; do
@@ -78,6 +80,47 @@ checkOpenEntry() {
     for type in "${openTypes[@]}"; do
         [[ "$types" == *";$type;"* ]] || fail "roomwalk-open.desktop lacks $type"
     done
+}
+
+# checkThumbnailerEntry FILE OPEN_ENTRY: the thumbnailer's entry runs the
+# installed thumbnailer as file managers fill in its fields, for exactly the
+# media types that roomwalk-open's entry opens.
+checkThumbnailerEntry() {
+    local entry="$1" openEntry="$2"
+    [ -f "$entry" ] || { fail "no $entry"; return; }
+    [ "$(sed -n '1p' "$entry")" = "[Thumbnailer Entry]" ] || fail "roomwalk.thumbnailer: no [Thumbnailer Entry]"
+    [ "$(sed -n 's/^TryExec=//p' "$entry")" = roomwalk-thumbnailer ] || fail "roomwalk.thumbnailer: TryExec"
+    [ "$(sed -n 's/^Exec=//p' "$entry")" = "roomwalk-thumbnailer -s %s %i %o" ] ||
+        fail "roomwalk.thumbnailer: Exec"
+    [ "$(sed -n 's/^MimeType=//p' "$entry")" = "$(sed -n 's/^MimeType=//p' "$openEntry")" ] ||
+        fail "roomwalk.thumbnailer's media types are not roomwalk-open.desktop's"
+}
+
+# thumbnailFromEntry ROOT BINDIR ENTRY MODEL: runs the installed thumbnailer
+# as the entry's Exec says, the way GNOME's thumbnail factory does: in bwrap
+# with no display, only /usr, the installed programs and the model readable,
+# the output's folder writable. A PNG of the asked size must come out.
+thumbnailFromEntry() {
+    local root="$1" bindir="$2" entry="$3" model="$4" word command=() code=0
+    mkdir -p "$work/thumbnail/out" "$work/thumbnail/home"
+    for word in $(sed -n 's/^Exec=//p' "$entry"); do
+        case "$word" in
+        %s) command+=(128) ;;
+        %i) command+=(/in/"$(basename "$model")") ;;
+        %o) command+=(/out/thumb.png) ;;
+        *) command+=("$word") ;;
+        esac
+    done
+    env -u DISPLAY -u WAYLAND_DISPLAY bwrap --ro-bind /usr /usr --symlink usr/lib /lib \
+        --symlink usr/lib64 /lib64 --symlink usr/bin /bin --proc /proc --dev /dev --tmpfs /tmp \
+        --unshare-all --die-with-parent --clearenv --setenv PATH "$root$bindir:/usr/bin" \
+        --setenv HOME /home/user --bind "$work/thumbnail/home" /home/user \
+        --ro-bind "$root$bindir" "$root$bindir" --ro-bind "$model" "/in/$(basename "$model")" \
+        --bind "$work/thumbnail/out" /out "${command[@]}" 2>"$work/thumbnail.err" || code=$?
+    [ "$code" -eq 0 ] || fail "the installed thumbnailer: exit status $code [$(cat "$work/thumbnail.err")]"
+    [ "$(identify -format '%m %wx%h' "$work/thumbnail/out/thumb.png" 2>/dev/null)" = "PNG 128x102" ] ||
+        fail "the installed thumbnailer wrote no 128x102 PNG"
+    [ -z "$(ls -A "$work/thumbnail/home")" ] || fail "the installed thumbnailer wrote in the home"
 }
 
 # ifcHeader SCHEMA: the start of a STEP file (ISO 10303-21) of that schema.
