@@ -1,0 +1,216 @@
+// roomwalk-shot's pieces that need no other program: the overview's framing,
+// the halving of a thumbnail, the PNG written whole, the command line's
+// refusals. The pictures themselves against the window's are
+// tests/e2e/shot.sh, the thumbnailer in its sandbox tests/e2e/thumbnailer.sh.
+#include <gtest/gtest.h>
+
+#include "map.h"
+#include "shot.h"
+#include "test_support.h"
+
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <stb_image.h>
+#include <sys/stat.h>
+
+namespace {
+
+const double degrees = 3.14159265358979323846 / 180.0;
+
+// A map whose bounds are the box from low to high (two surfaces at its
+// corners are enough: the overview looks at the corners only).
+struct BoxMap {
+    Surface surfaces[2] = {};
+    Map map = {};
+    BoxMap(const float low[3], const float high[3]) {
+        for (int corner = 0; corner < 4; corner++) {
+            for (int axis = 0; axis < 3; axis++) {
+                surfaces[0].vertices[corner][axis] = low[axis];
+                surfaces[1].vertices[corner][axis] = high[axis];
+            }
+        }
+        map.surfaces = surfaces;
+        map.numSurfaces = 2;
+    }
+};
+
+// A map point in the eye's coordinates, as the frame's glRotatef calls and
+// translation by minus the eye put it (world units).
+void toEye(const StartPose& pose, const double point[3], double eye[3]) {
+    double p[3];
+    for (int axis = 0; axis < 3; axis++) {
+        p[axis] = (point[axis] - pose.eye[axis]) * worldScale;
+    }
+    double cy = cos(pose.yaw * degrees), sy = sin(pose.yaw * degrees);
+    double cp = cos(pose.pitch * degrees), sp = sin(pose.pitch * degrees);
+    double y1[3] = {cy * p[0] + sy * p[2], p[1], -sy * p[0] + cy * p[2]}; // about y
+    eye[0] = y1[0];
+    eye[1] = cp * y1[1] - sp * y1[2]; // then about x
+    eye[2] = sp * y1[1] + cp * y1[2];
+}
+
+TEST(Overview, FramesEveryCornerOfTheHouseTightlyWithinTheFarPlane) {
+    struct {
+        const char* name;
+        float low[3], high[3];
+        bool fullScreen;
+        double aspect;
+    } cases[] = {
+        {"the bundled house's plot", {0, 0, 0}, {14, 3, 27}, false, 1.25},
+        {"a chair far from the origin", {100, -5, -300}, {100.5f, -4, -299.5f}, false, 1.25},
+        {"a flat slab", {-50, 0, -50}, {50, 0.1f, 50}, false, 1.25},
+        {"a tower in a wide picture", {0, 0, 0}, {2, 80, 2}, true, 3.0},
+        {"a long wall in a tall picture", {0, 0, 0}, {120, 3, 0.2f}, false, 0.5},
+        {"a building larger than the far plane", {0, 0, 0}, {400, 60, 300}, false, 1.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxMap box(c.low, c.high);
+        const WindowSettings& settings = c.fullScreen ? fullScreenSettings : windowedSettings;
+        StartPose pose;
+        double farDistance = 0;
+        ASSERT_TRUE(overviewPose(box.map, settings, c.aspect, &pose, &farDistance));
+        EXPECT_GE(farDistance, settings.farDistance);
+        EXPECT_GT(pose.pitch, 0) << "looks down";
+        double halfHeight = tan(settings.fieldOfView * degrees / 2), widest = 0;
+        for (int corner = 0; corner < 8; corner++) {
+            double point[3], eye[3];
+            for (int axis = 0; axis < 3; axis++) {
+                point[axis] = (corner >> axis) & 1 ? c.high[axis] : c.low[axis];
+            }
+            toEye(pose, point, eye);
+            double depth = -eye[2];
+            ASSERT_GT(depth, nearDistance) << "corner " << corner;
+            EXPECT_LT(depth, farDistance) << "corner " << corner;
+            double x = eye[0] / depth / (halfHeight * c.aspect), y = eye[1] / depth / halfHeight;
+            EXPECT_LE(fabs(x), 1.0) << "corner " << corner;
+            EXPECT_LE(fabs(y), 1.0) << "corner " << corner;
+            widest = std::max(widest, std::max(fabs(x), fabs(y)));
+        }
+        // Framed, not lost in the middle of the picture.
+        EXPECT_GT(widest, 0.85);
+    }
+}
+
+TEST(Overview, LooksOnlyAtCornersThatAreNumbers) {
+    const float low[3] = {0, 0, 0}, high[3] = {4, 3, 4};
+    BoxMap box(low, high);
+    StartPose withNan, clean;
+    double farNan = 0, farClean = 0;
+    ASSERT_TRUE(overviewPose(box.map, windowedSettings, 1.25, &clean, &farClean));
+    box.surfaces[1].vertices[2][0] = NAN;
+    box.surfaces[1].vertices[3][1] = INFINITY;
+    ASSERT_TRUE(overviewPose(box.map, windowedSettings, 1.25, &withNan, &farNan));
+    for (int axis = 0; axis < 3; axis++) {
+        EXPECT_FLOAT_EQ(withNan.eye[axis], clean.eye[axis]);
+    }
+    Map empty = {};
+    EXPECT_FALSE(overviewPose(empty, windowedSettings, 1.25, &clean, &farClean));
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+            names.push_back(entry->d_name);
+        }
+    }
+    if (dir) {
+        closedir(dir);
+    }
+    return names;
+}
+
+Picture pictureOf(int width, int height, std::vector<uint8_t> rgba) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgba = std::move(rgba);
+    return picture;
+}
+
+TEST(Halved, EachPixelIsItsFourWeightedByAlpha) {
+    struct {
+        const char* name;
+        std::vector<uint8_t> quad; // 2 x 2 RGBA
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"an edge against nothing keeps its colour",
+         {200, 10, 20, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {200, 10, 20, 64}},
+        {"opaque pixels average",
+         {0, 0, 0, 255, 100, 100, 100, 255, 200, 0, 0, 255, 100, 0, 40, 255},
+         {100, 25, 35, 255}},
+        {"nothing stays nothing", std::vector<uint8_t>(16, 0), {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture half = halved(pictureOf(2, 2, c.quad));
+        EXPECT_EQ(half.width, 1);
+        EXPECT_EQ(half.height, 1);
+        EXPECT_EQ(half.rgba, c.expected);
+    }
+    // Rows keep their order: the top pair of rows becomes the top row.
+    std::vector<uint8_t> tall(2 * 4 * 4, 0);
+    for (int i = 0; i < 8; i++) {
+        tall[i * 4 + 3] = i < 4 ? 255 : 0;
+    }
+    Picture half = halved(pictureOf(2, 4, tall));
+    ASSERT_EQ(half.rgba.size(), 8u);
+    EXPECT_EQ(half.rgba[3], 255);
+    EXPECT_EQ(half.rgba[7], 0);
+}
+
+TEST(WritePng, ThePictureReadsBackAndNothingElseIsLeft) {
+    std::string folder = tempDir() + "/png";
+    mkdir(folder.c_str(), 0755);
+    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6};
+    Diagnostic problem;
+    ASSERT_TRUE(writePng(pictureOf(2, 2, rgba), folder + "/out.png", &problem)) << problem.text;
+    int width = 0, height = 0, channels = 0;
+    uint8_t* read = stbi_load((folder + "/out.png").c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 16), rgba);
+    stbi_image_free(read);
+    EXPECT_EQ(channels, 4);
+    // The file it was written as beside the target is gone.
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"out.png"});
+
+    EXPECT_FALSE(writePng(pictureOf(2, 2, rgba), folder + "/none/out.png", &problem));
+    EXPECT_NE(problem.text.find("No such file"), std::string::npos) << problem.text;
+}
+
+TEST(ShotCommandLine, RefusesWhatItCannotDrawWithTheReason) {
+    std::string existing = writeTempFile("shot/exists.png", "picture");
+    struct {
+        std::vector<std::string> args;
+        std::string message; // the whole standard error
+    } cases[] = {
+        {{"--size", "0x10", "house", "out.png"},
+         "roomwalk-shot: error: --size takes WIDTHxHEIGHT in pixels, such as 400x320, not 0x10\n"},
+        {{"--size", "400", "house", "out.png"},
+         "roomwalk-shot: error: --size takes WIDTHxHEIGHT in pixels, such as 400x320, not 400\n"},
+        {{"--size", "9000x10", "house", "out.png"},
+         "roomwalk-shot: error: --size: a picture's sides are at most 8192 pixels\n"},
+        {{"--view", "top", "house", "out.png"},
+         "roomwalk-shot: error: --view takes start or overview, not top\n"},
+        {{"--pose", "1 2 3", "house", "out.png"},
+         "roomwalk-shot: error: --pose needs five numbers \"X Y Z PITCH YAW\", not 1 2 3\n"},
+        {{"out.png"},
+         "roomwalk-shot: error: name a house, a map or models, and the PNG to write "
+         "(roomwalk-shot --help)\n"},
+        {{"house", existing},
+         "roomwalk-shot: " + existing + ": error: exists; add --force to replace it\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"roomwalk-shot"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun run = runTool(runShot, args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
+} // namespace
