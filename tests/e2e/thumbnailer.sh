@@ -61,8 +61,16 @@ gallery.obj 256 256x204
 house 96 96x76
 CASES
 
+# Under AddressSanitizer its allocator ends the importer at a refused
+# request before the budget can say so (see import_budgets.sh): there only
+# the refusal itself is checked.
+# Not grep -q, which could leave ldd to die of SIGPIPE and fail the pipe.
+sanitized=false
+ldd "$build/roomwalk-import" | grep libasan >/dev/null && sanitized=true
+
 # Refused: input, a pattern of the importer's reason.
 while read -r input pattern; do
+    [ "$sanitized" = true ] && [ "$input" = huge.off ] && pattern="error:"
     code=0
     thumbnail "$input" 128 || code=$?
     [ "$code" -ne 0 ] || fail "$input: exit status 0"
