@@ -16,7 +16,7 @@ deb="$work/roomwalk_${version}_$(dpkg --print-architecture).deb"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is $(dpkg-deb -f "$deb" Version)"
 # Computed from the programs' libraries by dpkg-shlibdeps.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libglut libgl1 libx11-6; do
+for library in libc6 libglut libgl1 libx11-6 libegl1; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
