@@ -2,6 +2,8 @@
 // and the import itself, watched for its messages, its time and a stop.
 #include "open.h"
 
+#include "child_process.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -10,11 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -23,76 +21,10 @@ const int quietMillis = 1000;
 // Enough of the importer's messages for a person to read.
 const size_t keptMessages = 64 * 1024;
 
-volatile sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-
-struct CaughtSignals {
-    struct sigaction previous[3];
-};
-
-// No SA_RESTART: a stop interrupts the wait and is passed on at once.
-void catchStops(CaughtSignals* caught) {
-    struct sigaction stop = {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    stopSignal = 0;
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], nullptr, &caught->previous[i]);
-        // A signal ignored from the start (a job in the background) stays
-        // ignored.
-        if (caught->previous[i].sa_handler != SIG_IGN) {
-            sigaction(stopSignals[i], &stop, nullptr);
-        }
-    }
-}
-
-void restoreStops(const CaughtSignals& caught) {
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], &caught.previous[i], nullptr);
-    }
-}
-
 long long monotonicMillis() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, int fd, int to) {
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (fd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, fd, to);
-    }
-    pid_t child;
-    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : child;
-}
-
-// The exit status, 128 + N for a death by signal N; a stop asked for
-// meanwhile is passed on to the child.
-int waitFor(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return 127;
-        }
-        if (stopSignal) {
-            kill(child, stopSignal);
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Reads the importer's messages until it closes its end, copying them to
@@ -107,8 +39,8 @@ void collect(int fd, pid_t child, const std::string& names, DesktopNote* note,
         int wait = shown ? -1 : (int)std::max(0LL, deadline - monotonicMillis());
         int ready = poll(&entry, 1, wait);
         if (ready < 0 && errno == EINTR) {
-            if (stopSignal) {
-                kill(child, stopSignal);
+            if (caughtStop()) {
+                kill(child, caughtStop());
             }
             continue;
         }
@@ -164,7 +96,7 @@ bool programVersion(const std::string& program, std::string* version) {
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return false;
     }
-    pid_t child = spawn(program, {"--version"}, fds[1], 1);
+    pid_t child = spawnProgram(program, {"--version"}, fds[1], 1);
     close(fds[1]);
     std::string out;
     char buffer[256];
@@ -174,7 +106,7 @@ bool programVersion(const std::string& program, std::string* version) {
         out.append(buffer, got > 0 ? (size_t)got : 0);
     }
     close(fds[0]);
-    if (child < 0 || waitFor(child) != 0 || out.empty()) {
+    if (child < 0 || waitForChild(child) != 0 || out.empty()) {
         return false;
     }
     *version = out.substr(0, out.find('\n'));
@@ -183,11 +115,11 @@ bool programVersion(const std::string& program, std::string* version) {
 
 int runImporter(const std::string& importer, const std::vector<std::string>& args,
                 const std::string& names, DesktopNote* note, std::string* messages) {
-    CaughtSignals caught;
+    CaughtStops caught;
     catchStops(&caught);
     int fds[2] = {-1, -1};
     bool desktop = onDesktop() && pipe2(fds, O_CLOEXEC) == 0;
-    pid_t child = spawn(importer, args, fds[1], 2);
+    pid_t child = spawnProgram(importer, args, fds[1], 2);
     if (desktop) {
         close(fds[1]);
         if (child > 0) {
@@ -195,10 +127,10 @@ int runImporter(const std::string& importer, const std::vector<std::string>& arg
         }
         close(fds[0]);
     }
-    int status = child > 0 ? waitFor(child) : 127;
+    int status = child > 0 ? waitForChild(child) : 127;
     restoreStops(caught);
-    if (stopSignal) {
-        return -stopSignal;
+    if (caughtStop()) {
+        return -caughtStop();
     }
     return status;
 }

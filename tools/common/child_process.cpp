@@ -1,0 +1,74 @@
+#include "child_process.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+} // namespace
+
+// No SA_RESTART: a stop interrupts the wait and is passed on at once.
+void catchStops(CaughtStops* caught) {
+    struct sigaction stop = {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stopSignal = 0;
+    for (int i = 0; i < 3; i++) {
+        sigaction(stopSignals[i], nullptr, &caught->previous[i]);
+        if (caught->previous[i].sa_handler != SIG_IGN) {
+            sigaction(stopSignals[i], &stop, nullptr);
+        }
+    }
+}
+
+void restoreStops(const CaughtStops& caught) {
+    for (int i = 0; i < 3; i++) {
+        sigaction(stopSignals[i], &caught.previous[i], nullptr);
+    }
+}
+
+int caughtStop() {
+    return stopSignal;
+}
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, int fd,
+                   int to) {
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fd, to);
+    }
+    pid_t child;
+    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : child;
+}
+
+int waitForChild(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return 127;
+        }
+        if (stopSignal) {
+            kill(child, stopSignal);
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

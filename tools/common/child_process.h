@@ -1,0 +1,29 @@
+// Programs that a tool runs as children (roomwalk-open and roomwalk-shot run
+// the importer): started without a shell, waited for, and a stop signal
+// (SIGINT, SIGTERM, SIGHUP) that reaches the tool passed on to the child,
+// which removes what it wrote before it ends.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct CaughtStops {
+    struct sigaction previous[3];
+};
+// From here until restoreStops, a stop signal is noted instead of ending
+// the tool, and interrupts its waits; one ignored from the start (a job in
+// the background) stays ignored.
+void catchStops(CaughtStops* caught);
+void restoreStops(const CaughtStops& caught);
+// The stop signal noted since catchStops, or 0.
+int caughtStop();
+
+// Starts program with args; when fd >= 0 the child has it as descriptor
+// `to`. -1 when it cannot be started.
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, int fd,
+                   int to);
+// The child's exit status, 128 + N for its death by signal N (127 when it
+// cannot be waited for); a stop noted meanwhile is passed on to it.
+int waitForChild(pid_t child);
