@@ -5,6 +5,7 @@
 #include "files.h"
 #include "offscreen.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
