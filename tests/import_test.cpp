@@ -3,6 +3,7 @@
 #include "bake.h"
 #include "bmp.h"
 #include "house.h"
+#include "map_check.h"
 #include "merge.h"
 #include "test_support.h"
 
@@ -190,6 +191,51 @@ TEST(MergeTest, ALoneTriangleRepeatsItsLastCorner) {
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(0, memcmp(quads[0].corners[2], quads[0].corners[3], sizeof quads[0].corners[2]));
     EXPECT_GT(areaNormal(quads[0].corners[0], quads[0].corners[1], quads[0].corners[3]).z, 0.0);
+}
+
+// What the simplifier leaves: lone triangles whose first corner is flat.
+// Each is written starting where the map can take its normal, so that the
+// map checker passes it and it faces where it faced; one flat at every
+// corner has no area and is left out.
+TEST(MergeTest, SliversAreLitFromAWideCornerOrLeftOut) {
+    struct Case {
+        const char* description;
+        Triangle triangle;
+        size_t quads;
+    };
+    const Case cases[] = {
+        {"a needle from its tip", triangle({0, 0, 0}, {1000, 0, 0}, {1000, 1e-3, 0}), 1},
+        {"a needle from its tip, textured", triangle({0, 0, 0}, {1000, 0, 0}, {1000, 1e-3, 0}, 1),
+         1},
+        {"a needle from its base", triangle({1000, 0, 0}, {1000, 1e-3, 0}, {0, 0, 0}), 1},
+        {"a cap flat at every corner", triangle({0, 0, 0}, {2, 0, 0}, {1, 3e-6, 0}), 0},
+        {"three corners on a line", triangle({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), 0},
+        {"two corners in one place", triangle({0, 0, 0}, {1, 1, 0}, {1, 1, 0}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::vector<Quad> quads = mergeTriangles({c.triangle}, twoLooks());
+        ASSERT_EQ(quads.size(), c.quads);
+        if (quads.empty()) {
+            continue;
+        }
+        Surface surface = {};
+        memcpy(surface.vertices, quads[0].corners, sizeof surface.vertices);
+        std::vector<Diagnostic> found;
+        checkSurface("map.txt", SurfaceBlock{1, c.triangle.look == 1}, 0, surface, 1, &found);
+        EXPECT_TRUE(found.empty()) << (found.empty() ? "" : found[0].text);
+        V3 front = areaNormal(c.triangle.corners[0], c.triangle.corners[1], c.triangle.corners[2]);
+        V3 normal = areaNormal(quads[0].corners[0], quads[0].corners[1], quads[0].corners[3]);
+        EXPECT_GT(dot(normal, front), 0.0) << "the quad faces away from its triangle";
+        for (int k = 0; k < 3; k++) {
+            bool kept = false;
+            for (int q = 0; q < 3; q++) {
+                kept |= memcmp(quads[0].corners[q], c.triangle.corners[k], 12) == 0 &&
+                        memcmp(quads[0].uv[q], c.triangle.uv[k], 8) == 0;
+            }
+            EXPECT_TRUE(kept) << "corner " << k << " lost";
+        }
+    }
 }
 
 TEST(AddTriangleTest, DropsWhatTheMapCannotDrawAndBacksDoubleSidedFaces) {

@@ -16,7 +16,8 @@ struct Quad {
 
 // Pairs adjacent coplanar triangles of one look whose texture coordinates
 // continue across their shared edge into convex quads; the rest become a
-// quad each.
+// quad each, starting at a corner the map can take their normal from. A
+// triangle flat at every corner has no area to show and is left out.
 std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
                                  const std::vector<Look>& looks);
 
