@@ -58,28 +58,6 @@ std::string randomBytes(unsigned seed, size_t size) {
     return bytes;
 }
 
-// A tiny glTF whose buffer holds the given positions, one triangle each.
-std::string gltfOf(const std::vector<float>& positions) {
-    std::string bytes((const char*)positions.data(), positions.size() * sizeof(float));
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8 | (uint8_t)bytes[i + 2];
-        for (int k = 18; k >= 0; k -= 6) {
-            encoded += digits[(n >> k) & 63];
-        }
-    }
-    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
-           "\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":"
-           "{\"POSITION\":0}}]}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,"
-           "\"count\":" +
-           std::to_string(positions.size() / 3) +
-           ",\"type\":\"VEC3\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":" +
-           std::to_string(bytes.size()) +
-           "}],\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size()) +
-           ",\"uri\":\"data:application/octet-stream;base64," + encoded + "\"}]}";
-}
-
 struct BadCase {
     const char* description;
     // Files written under the case's folder: name, then contents.
@@ -282,11 +260,12 @@ TEST(ImportRunTest, SeveralModelsMakeOneHouseInTheirSharedCoordinates) {
     ToolRun run = runImporter({floor, wall, step, out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, floor + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + wall +
-                           ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + step +
-                           ": 1 triangles read, 1 surfaces written (0 pairs merged)\n"
-                           "Walk it:  cd " +
-                           out + " && roomwalk-windowed\n");
+    // The models of no stated unit are measured together.
+    const std::string unit = "  taken as metres: 4 x 0.2 x 4 units, at most 50 m\n";
+    EXPECT_EQ(run.out, floor + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + unit +
+                           wall + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" +
+                           step + ": 1 triangles read, 1 surfaces written (0 pairs merged)\n" +
+                           unit + "Walk it:  cd " + out + " && roomwalk-windowed\n");
     using Corners = std::vector<std::vector<float>>;
     std::vector<Corners> expected = {
         {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}, {4, 0, 4}},

@@ -209,6 +209,30 @@ void readTheRest(const SceneReader& reader) {
     }
 }
 
+// FBX's unit scale (centimetres per unit), which Assimp reports and does
+// not apply; 0 when the scene has none.
+double fbxUnitScale(const aiScene* scene) {
+    double value = 0.0;
+    float single = 0.0f;
+    if (!scene->mMetaData) {
+        return 0.0;
+    }
+    if (scene->mMetaData->Get("UnitScaleFactor", value)) {
+        return value;
+    }
+    return scene->mMetaData->Get("UnitScaleFactor", single) ? single : 0.0;
+}
+
+// The scale from what Assimp made to the map, and the model's unit.
+Matrix unitToMap(const ImportOptions& options, const ModelUnit& unit, Model* model) {
+    model->metresPerUnit = unit.metresPerUnit;
+    model->unitless = unit.undecided;
+    model->unitNote = unit.note;
+    ImportOptions scaled = options;
+    scaled.scale = unit.scale;
+    return modelToMap(scaled);
+}
+
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
               const ImportOptions& options, Model* model, Diagnostic* problem) {
     // Declared before the importer, which reads from it until it is gone.
@@ -234,7 +258,8 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
     SceneReader reader;
     reader.path = path;
     reader.scene = scene;
-    reader.toMap = modelToMap(options);
+    reader.toMap = unitToMap(
+        options, modelUnit(options, path, bytes, size, formatHint, fbxUnitScale(scene)), model);
     reader.model = model;
     reader.filesAllowed = bytes == nullptr;
     reader.strict = options.strict;

@@ -24,6 +24,7 @@ struct PartSummary {
     ImportCounts counts;
     std::vector<std::string> partial, missing;
     std::vector<std::string> notes; // what the read before Assimp left out
+    std::string unitNote;
     int64_t faces = 0, quads = 0;
     int64_t maxSurfaces = 0; // its share of the house's surface budget
     SimplifyCounts simplified;
@@ -80,6 +81,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     if (!readModels(models, options, &parts, &import->problem)) {
         return false;
     }
+    decideUnits(&parts);
     beginStage("merging", 0.4, 0.5);
     for (size_t i = 0; i < parts.size(); i++) {
         Model& part = parts[i];
@@ -89,6 +91,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         summary.partial = part.partial;
         summary.missing = part.missing;
         summary.notes = part.notes;
+        summary.unitNote = part.unitNote;
         summary.maxSurfaces = surfaceShare(options, parts, i);
         std::vector<Quad> quads =
             mergeWithinBudget(&part, summary.maxSurfaces, &summary.simplified);
@@ -190,6 +193,9 @@ void printSummary(const PartSummary& part) {
     printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n",
            part.path.c_str(), (long long)counts.triangles, (long long)part.quads,
            (long long)(part.faces - part.quads));
+    if (!part.unitNote.empty()) {
+        printf("  %s\n", part.unitNote.c_str());
+    }
     if (part.maxSurfaces > 0 && part.quads > part.maxSurfaces) {
         printf("  %lld surfaces, over the budget of %lld: the simplifier keeps the borders of the "
                "model's separate pieces\n",

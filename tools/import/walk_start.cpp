@@ -49,7 +49,9 @@ StartPose defaultStart(const std::vector<Quad>& quads) {
 StartPose chooseStart(const ImportOptions& options, const Model& model,
                       const std::vector<Quad>& quads) {
     if (options.hasStart) {
-        return startFromOptions(options);
+        ImportOptions inModelUnits = options;
+        inModelUnits.scale = model.metresPerUnit;
+        return startFromOptions(inModelUnits);
     }
     return model.hasCamera ? model.camera : defaultStart(quads);
 }
