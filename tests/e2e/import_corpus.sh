@@ -5,11 +5,13 @@
 # refusal leaves nothing behind; and the files refused are exactly those
 # listed below, each for the reason given, so that a new refusal, or a new
 # reason, fails. An image or material file that cannot be had is a warning,
-# never a refusal. Every house imported is clean for roomwalk-mapcheck.
+# never a refusal. Every house imported is clean for roomwalk-mapcheck, and
+# its first view shows something of the model.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 importer="$build/roomwalk-import"
 mapcheck="$build/roomwalk-mapcheck"
+firstView="$build/tests/e2e_first_view"
 share=/usr/share/assimp
 [ -d "$share/models" ] || { echo "import_corpus: $share/models missing (assimp-testmodels)" >&2; exit 1; }
 
@@ -17,12 +19,18 @@ share=/usr/share/assimp
 # shader files, notes. They are counted, not imported.
 sideFile='\.(png|jpe?g|tga|bmp|dds|gif|pcx|bin|mtl|material|txt|md|glsl|vert|frag)$|/(license|readme)$'
 
-# checkHouse FOLDER: "clean" when roomwalk-mapcheck finds the house so,
-# else its first complaint.
+# checkHouse FOLDER: "clean" when roomwalk-mapcheck finds the house so and
+# its start shows some of it, else the first complaint.
 checkHouse() {
-    local said
-    said="$(cd "$1" && "$mapcheck" map_info/house.txt 2>&1)" && { echo clean; return 0; }
-    printf '%s\n' "$(grep -m 1 -E ': (warning|error): ' <<<"$said" || echo "$said")"
+    local said shown
+    said="$(cd "$1" && "$mapcheck" map_info/house.txt 2>&1)" ||
+        { printf '%s\n' "$(grep -m 1 -E ': (warning|error): ' <<<"$said" || echo "$said")"; return 0; }
+    shown="$("$firstView" "$1/map_info/house.txt" 2>&1)" || { echo "e2e_first_view: $shown"; return 0; }
+    if awk -v shown="$shown" 'BEGIN { exit !(shown > 0) }'; then
+        echo clean
+    else
+        echo "its first view shows nothing of it"
+    fi
 }
 
 # importOne FILE: "STATUS<TAB>FILE<TAB>CHECK<TAB>REASON", the check what
@@ -63,7 +71,7 @@ if ldd "$importer" | grep -e libasan -e libubsan >/dev/null; then
     echo "import_corpus: a sanitizer build, run without a memory cap per file" >&2
 fi
 export -f importOne checkHouse
-export work importer mapcheck share perFileSeconds perFileKilobytes
+export work importer mapcheck firstView share perFileSeconds perFileKilobytes
 
 mkdir -p "$work/runs"
 roots=("$share/models")
@@ -74,6 +82,7 @@ tr '\n' '\0' <"$work/models" | xargs -0 -P 2 -I{} bash -c 'importOne "$1"' _ {} 
 sort -t $'\t' -k 2 "$work/results" -o "$work/results"
 
 [ "$(wc -l <"$work/results")" -eq "$(wc -l <"$work/models")" ] || fail "not every file was run"
+blind=0
 while IFS=$'\t' read -r code file check reason; do
     case "$code" in
     0 | 2) ;;
@@ -82,7 +91,11 @@ while IFS=$'\t' read -r code file check reason; do
     *) fail "$file: exit status $code${reason:+ ($reason)}" ;;
     esac
     case "$reason" in "left behind: "*) fail "$file: refused, and $reason" ;; esac
-    case "$check" in clean | -) ;; *) fail "$file: imported, but $check" ;; esac
+    case "$check" in
+    clean | -) ;;
+    "its first view"*) blind=$((blind + 1)) && fail "$file: imported, but $check" ;;
+    *) fail "$file: imported, but $check" ;;
+    esac
 done <"$work/results"
 
 # Under the sanitizers their allocator meets the memory budget before the
@@ -108,7 +121,7 @@ fi
 total="$(wc -l <"$work/models")"
 refused="$(wc -l <"$work/refused")"
 echo "$total model files ($(($(wc -l <"$work/all") - total)) side files beside them):" \
-    "$((total - refused)) imported, $refused refused" >&2
+    "$((total - refused)) imported, $refused refused; $blind first views show nothing" >&2
 cut -f 2 "$work/refused" | sed -E -e 's/^([^:]*):.*/\1/' |
     sort | uniq -c | sort -rn |
     sed 's/^/  refused: /' >&2

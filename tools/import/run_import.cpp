@@ -35,7 +35,8 @@ struct Import {
     GatheredHouse house;
     std::vector<PartSummary> parts;
     BakeSet set;
-    std::string folder; // the house being written, beside the target
+    std::string folder;    // the house being written, beside the target
+    std::string startNote; // where the walk starts, when not where the file says
     Diagnostic problem;
 };
 
@@ -126,7 +127,7 @@ bool writeHouse(const ImportCommand& command, Import* import) {
         return false;
     }
     beginStage("writing", 0.9, 1.0);
-    StartPose start = chooseStart(command.options, house.model, house.quads);
+    StartPose start = chooseStart(command.options, house.model, house.quads, &import->startNote);
     return writeHouseMap((mapFolder + "/house.txt").c_str(), joined(command.models).c_str(), start,
                          house.quads, house.model.looks, import->set, &import->problem);
 }
@@ -231,6 +232,9 @@ void printSummary(const PartSummary& part) {
 void printReport(const std::string& target, const Import& import) {
     for (const PartSummary& part : import.parts) {
         printNotes(part);
+    }
+    if (!import.startNote.empty()) {
+        report(Severity::Note, import.parts[0].path, 0, "%s", import.startNote.c_str());
     }
     for (const PartSummary& part : import.parts) {
         printSummary(part);

@@ -171,8 +171,8 @@ UnitChoice unitFromSize(const double size[3]) {
                  sizeRules[0].largestUnits);
     } else {
         const LengthUnit& larger = *(rule - 1)->unit;
-        snprintf(why, sizeof why, "taken as %s: %s would be a %.4g m object%s%s",
-                 rule->unit->name, sizeText(size).c_str(), largest * larger.metres,
+        snprintf(why, sizeof why, "taken as %s: %s would be a %.4g m object%s%s", rule->unit->name,
+                 sizeText(size).c_str(), largest * larger.metres,
                  rule == &sizeRules[1] ? "" : " as ", rule == &sizeRules[1] ? "" : larger.name);
     }
     choice.reason = why;
