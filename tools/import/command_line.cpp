@@ -7,9 +7,8 @@
 const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads models (glTF, gltfpack's too, OBJ, Collada, FBX, 3DS, PLY, STL, IFC,\n"
-    ".ifczip, whatever Assimp reads) into one house in OUTDIR, in their shared\n"
-    "coordinates. Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF, OBJ, Collada, FBX, 3DS, PLY, STL, IFC, whatever Assimp\n"
+    "reads) into one house in OUTDIR. Walk it with  cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --units m|cm|mm|in|ft  the models' unit (default: the file's, else by size)\n"
     "  --scale F        metres per model unit, over any unit\n"
@@ -19,6 +18,7 @@ const char* const importHelp =
     "                   in front of the models, eye 1.7 above their lowest point)\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model read in part or missing images or .mtl\n"
+    "  --keep-glass     draw glass opaque (default: left out, with a note)\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --max-images N   baked images in the house (default 256)\n"
     "  --max-texels N   millions of texels in them all (default 16)\n"
@@ -145,6 +145,8 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
             command->options.force = true;
         } else if (strcmp(arg, "--strict") == 0) {
             command->options.strict = true;
+        } else if (strcmp(arg, "--keep-glass") == 0) {
+            command->options.keepGlass = true;
         } else if (takesValue(arg) && i + 1 < argc) {
             if (!parseValue(arg, argv[++i], &command->options, problem)) {
                 return false;

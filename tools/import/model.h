@@ -63,6 +63,7 @@ struct ImportOptions {
     bool hasStart = false;
     double start[5] = {0, 0, 0, 0, 0}; // --start: eye in model units, pitch, yaw
     bool force = false;
+    bool keepGlass = false; // draw glass opaque instead of leaving it out
     // Refuse a model Assimp reads only in part, or whose images or material
     // file cannot be had.
     bool strict = false;
@@ -80,6 +81,7 @@ struct ImportCounts {
     int64_t backCopies = 0; // added for double-sided materials
     int64_t lines = 0, points = 0;
     int lights = 0, animations = 0, transparent = 0;
+    int64_t glass = 0;     // faces of mostly transparent materials, left out
     int64_t lostImage = 0; // faces shown in their material's colour: the image was missing
 };
 

@@ -200,7 +200,8 @@ void readTheRest(const SceneReader& reader) {
     const aiScene* scene = reader.scene;
     Model* model = reader.model;
     for (const MaterialInfo& material : reader.materials) {
-        model->counts.transparent += material.used && material.transparent;
+        model->counts.transparent +=
+            material.used && material.transparent && !(material.glass && !reader.keepGlass);
     }
     model->counts.lights = (int)scene->mNumLights;
     model->counts.animations = (int)scene->mNumAnimations;
@@ -263,6 +264,7 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
     reader.model = model;
     reader.filesAllowed = bytes == nullptr;
     reader.strict = options.strict;
+    reader.keepGlass = options.keepGlass;
     readMaterials(&reader);
     reserveFaces(scene, model);
     if (!readNodes(&reader)) {
@@ -270,6 +272,11 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
         return false;
     }
     readTheRest(reader);
+    if (model->triangles.empty() && model->counts.glass > 0) {
+        *problem = errorIn(path, "the model has only glass (mostly transparent faces) to walk; "
+                                 "--keep-glass draws it opaque");
+        return false;
+    }
     if (model->triangles.empty()) {
         return noFaces(path, problem);
     }

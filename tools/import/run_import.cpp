@@ -175,6 +175,12 @@ void printNotes(const PartSummary& part) {
         report(note, path, 0, "%d lights left out; Roomwalk lights every house with its own",
                counts.lights);
     }
+    if (counts.glass > 0) {
+        report(note, path, 0,
+               "%lld faces of glass (mostly transparent materials) left out; the map draws "
+               "everything opaque, --keep-glass draws them so",
+               (long long)counts.glass);
+    }
     if (counts.transparent > 0) {
         report(note, path, 0, "%d transparent materials drawn opaque; the map has no transparency",
                counts.transparent);
