@@ -296,17 +296,21 @@ TEST(ImportRunTest, GlassIsLeftOutUnlessKept) {
         }
         EXPECT_NE(run.out.find(": 3 triangles read"), std::string::npos) << run.out;
     }
-    // An OBJ's dissolve is its opacity; a model of glass alone is refused.
+    // An OBJ's dissolve is its opacity; a model of glass alone is kept, as
+    // leaving it out would leave nothing.
     std::string obj = writeTempFile("glass-obj/pane.obj", "mtllib pane.mtl\nusemtl pane\n"
                                                           "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
     writeTempFile("glass-obj/pane.mtl", "newmtl pane\nKd 0.6 0.8 0.9\nd 0.2\n");
-    ToolRun refused = runImporter({obj, tempDir() + "/glass-obj/house"});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "roomwalk-import: " + obj +
-                               ": error: the model has only glass (mostly transparent faces) to "
-                               "walk; --keep-glass draws it opaque\n");
-    ToolRun kept = runImporter({"--keep-glass", obj, tempDir() + "/glass-obj/house"});
-    EXPECT_EQ(kept.status, 0) << kept.err;
+    ToolRun alone = runImporter({obj, tempDir() + "/glass-obj/house"});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.err, "roomwalk-import: " + obj +
+                             ": note: every face is glass (mostly transparent): drawn opaque, "
+                             "since leaving glass out would leave nothing\n"
+                             "roomwalk-import: " +
+                             obj +
+                             ": note: 1 transparent materials drawn opaque; the map has no "
+                             "transparency\n");
+    EXPECT_EQ(surfaceCorners(tempDir() + "/glass-obj/house").size(), 1u);
 }
 
 // A glTF of the positions whose scene also holds a camera at the point,

@@ -72,7 +72,9 @@ void readSides(const aiMaterial* material, MaterialInfo* info) {
     float opacity = 1.0f;
     if (aiGetMaterialFloat(material, AI_MATKEY_OPACITY, &opacity) == AI_SUCCESS && opacity < 1.0f) {
         info->transparent = !gltf || strcmp(alphaMode.C_Str(), "OPAQUE") != 0;
-        info->glass = opacity < glassOpacity && (blended || !gltf);
+        // Wholly clear is rather an exporter's slip than glass: Collada's
+        // transparency is often written the wrong way round.
+        info->glass = opacity > 0.0f && opacity < glassOpacity && (blended || !gltf);
     }
     if (blended) {
         info->transparent = true;

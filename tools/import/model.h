@@ -46,6 +46,10 @@ struct Triangle {
     float corners[3][3];
     float uv[3][2];
     int look;
+    // The back of a double-sided face: the same corners, turned. Front and
+    // back are kept apart when simplifying, or the two would close a leaf
+    // into a solid with no border that collapses to nothing.
+    bool back = false;
 };
 
 // A unit of length a model may be in.

@@ -186,6 +186,22 @@ void readMaterials(SceneReader* reader) {
     reader->materialLook.assign(reader->materials.size(), -1);
 }
 
+// Whether every mesh with faces shows glass.
+bool allGlass(const SceneReader& reader) {
+    bool any = false;
+    for (unsigned i = 0; i < reader.scene->mNumMeshes; i++) {
+        const aiMesh* mesh = reader.scene->mMeshes[i];
+        if (!mesh || mesh->mNumFaces == 0 || mesh->mMaterialIndex >= reader.materials.size()) {
+            continue;
+        }
+        if (!reader.materials[mesh->mMaterialIndex].glass) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 // Room for every face once, so the list is not copied as it grows.
 void reserveFaces(const aiScene* scene, Model* model) {
     size_t faces = 0;
@@ -266,17 +282,17 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
     reader.strict = options.strict;
     reader.keepGlass = options.keepGlass;
     readMaterials(&reader);
+    if (!reader.keepGlass && allGlass(reader)) {
+        reader.keepGlass = true;
+        model->notes.push_back("every face is glass (mostly transparent): drawn opaque, since "
+                               "leaving glass out would leave nothing");
+    }
     reserveFaces(scene, model);
     if (!readNodes(&reader)) {
         *problem = reader.problem;
         return false;
     }
     readTheRest(reader);
-    if (model->triangles.empty() && model->counts.glass > 0) {
-        *problem = errorIn(path, "the model has only glass (mostly transparent faces) to walk; "
-                                 "--keep-glass draws it opaque");
-        return false;
-    }
     if (model->triangles.empty()) {
         return noFaces(path, problem);
     }

@@ -204,8 +204,8 @@ void printSummary(const PartSummary& part) {
         printf("  %s\n", part.unitNote.c_str());
     }
     if (part.maxSurfaces > 0 && part.quads > part.maxSurfaces) {
-        printf("  %lld surfaces, over the budget of %lld: the simplifier keeps the borders of the "
-               "model's separate pieces\n",
+        printf("  %lld surfaces, over the budget of %lld: kept, up to twice the budget, since "
+               "fewer would lose what the model shows\n",
                (long long)part.quads, (long long)part.maxSurfaces);
     }
     if (part.simplified.simplified || part.simplified.crowdPieces > 0) {
@@ -214,6 +214,10 @@ void printSummary(const PartSummary& part) {
                (long long)part.maxSurfaces, (long long)part.simplified.trianglesBefore,
                (long long)part.faces, (long long)part.simplified.surfacesBefore,
                (long long)part.quads);
+    }
+    if (part.simplified.pictureGaveWay) {
+        printf("  over twice the budget even so: simplified further, past what keeps the picture; "
+               "raise --max-surfaces to keep it\n");
     }
     if (part.simplified.crowdPieces > 0) {
         printf(

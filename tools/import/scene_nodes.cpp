@@ -178,6 +178,7 @@ bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
 // A double-sided face's back: the same corners the other way round.
 Triangle backOf(const Triangle& triangle) {
     Triangle back = triangle;
+    back.back = true;
     for (int i = 0; i < 3; i++) {
         back.corners[1][i] = triangle.corners[2][i];
         back.corners[2][i] = triangle.corners[1][i];
