@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing.h"
+#include "house.h"
 #include "import.h"
 #include "lights.h"
 #include "map.h"
@@ -1227,6 +1228,71 @@ TEST(ImportBudgetPictureTest, ALeafyTreeKeepsItsLeaves) {
         EXPECT_NEAR(matches[i].coverage, 1.0, 0.1) << "view " << i;
         EXPECT_LE(matches[i].blocks, treeTolerance) << "view " << i;
     }
+}
+
+// The importer tells what a start pose shows on a grid of its own,
+// without GL (the first view, the camera it moves, the corpus test's
+// count): from several poses that grid's share agrees with the programs'
+// own drawing, at the window's size, within a few pixels along the
+// outlines.
+TEST(ImportFirstViewTest, TheImportersMeasureOfAViewAgreesWithTheDrawing) {
+    Scene scene = ballScene();
+    std::string model = writeGltf(scene, "measured-ball", ImageForm::Files);
+    std::string house = tempDir() + "/measured-ball/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, house, start), 0);
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    std::vector<Quad> quads((size_t)map->numSurfaces);
+    for (int q = 0; q < map->numSurfaces; q++) {
+        memcpy(quads[q].corners, map->surfaces[q].vertices, sizeof quads[q].corners);
+    }
+    freeMap(map);
+    ViewGrid window;
+    window.columns = viewWidth;
+    window.rows = viewHeight;
+    std::vector<StartPose> poses = posesAround(house);
+    StartPose near = poses[0], aside = poses[0];
+    for (int i = 0; i < 3; i++) {
+        near.eye[i] = (near.eye[i] + 0.0f) * 0.5f; // halfway to the origin
+    }
+    aside.yaw += 20; // the ball at the window's edge
+    poses.push_back(near);
+    poses.push_back(aside);
+    for (const StartPose& pose : poses) {
+        double drawn = coverageOf(drawHouse(house, pose));
+        double measured = viewCoverage(pose, quads, window);
+        EXPECT_GT(drawn, 0.01);
+        EXPECT_NEAR(measured, drawn, 0.01) << "yaw " << pose.yaw;
+    }
+}
+
+// A piece of furniture in centimetres, as libraries write it, comes in at
+// its size and its first view shows it, a fair share of the window.
+TEST(ImportFirstViewTest, FurnitureInCentimetresIsSeenAtItsSize) {
+    Scene scene = colouredScene();
+    for (SceneTriangle& t : scene.triangles) {
+        for (auto& corner : t.p) {
+            for (float& value : corner) {
+                value *= 60.0f; // a model of a metre or two, in centimetres
+            }
+        }
+    }
+    std::string model = writeObj(scene, "furniture-cm");
+    std::string house = tempDir() + "/furniture-cm/house";
+    std::vector<std::string> args = {"roomwalk-import", model, house};
+    ToolRun run = runTool(runImport, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  taken as centimetres: "), std::string::npos) << run.out;
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    StartPose start = startPoseOf(*map);
+    freeMap(map);
+    double shown = coverageOf(drawHouse(house, start));
+    printf("furniture in centimetres: %.2f of the first view\n", shown);
+    EXPECT_GT(shown, 0.05);
 }
 
 // Simplified to a twentieth of its surfaces, the ball keeps its outline:
