@@ -382,6 +382,41 @@ Scene clusterTreeScene() {
     return s;
 }
 
+// Small objects on a table, as a shop or a kitchen has them: 600 boxes
+// of 6 to 9 cm, each a closed solid of its own, in three colours, spread
+// over 6 x 3 m, and the table top.
+Scene smallObjectsScene() {
+    Scene s;
+    s.materials.resize(4);
+    s.vertexColours.assign(4, false);
+    const float colours[4][3] = {
+        {0.8f, 0.3f, 0.2f}, {0.2f, 0.6f, 0.3f}, {0.3f, 0.4f, 0.8f}, {0.6f, 0.5f, 0.4f}};
+    for (int m = 0; m < 4; m++) {
+        memcpy(s.materials[m].diffuse, colours[m], sizeof colours[m]);
+    }
+    const P2 none[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 600; k++) {
+        float x = -3.0f + 0.2f * (float)(k % 30), z = -3.0f + 0.2f * (float)(k / 30 % 20);
+        float side = 0.06f + 0.01f * (float)(k % 4), y = 0.9f;
+        // The five faces that show, counter-clockwise from outside.
+        P3 c[8];
+        for (int i = 0; i < 8; i++) {
+            c[i] = {x + (i & 1 ? side : 0), y + (i & 2 ? side : 0), z + (i & 4 ? side : 0)};
+        }
+        const int faces[6][4] = {{4, 5, 7, 6}, {1, 0, 2, 3}, {0, 4, 6, 2},
+                                 {5, 1, 3, 7}, {2, 6, 7, 3}, {0, 1, 5, 4}};
+        for (const auto& f : faces) {
+            addQuad(&s, c[f[0]], c[f[1]], c[f[2]], c[f[3]], none[0], none[1], none[2], none[3],
+                    k % 3);
+        }
+    }
+    addQuad(&s, {-3.2f, 0.9f, 1.2f}, {3.2f, 0.9f, 1.2f}, {3.2f, 0.9f, -3.2f}, {-3.2f, 0.9f, -3.2f},
+            none[0], none[1], none[2], none[3], 3);
+    s.eye[0] = 0, s.eye[1] = 2.4f, s.eye[2] = 4.0f;
+    s.pitch = 30, s.yaw = 0;
+    return s;
+}
+
 // A lumpy ball of 64,800 triangles, one colour: a dense scan the surface
 // budget has to cut down.
 Scene ballScene() {
@@ -1201,34 +1236,55 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
            (long long)texels, mean);
 }
 
-// The budget may cost surfaces, never the picture: a tree whose leaves
-// come in clusters joined to their twigs, over the budget, covers within a
-// tenth of the pixels the unreduced import covers, from the start and from
-// three more views around it, and its blocks look alike.
-TEST(ImportBudgetPictureTest, ALeafyTreeKeepsItsLeaves) {
-    Scene scene = clusterTreeScene();
-    std::string model = writeGltf(scene, "cluster-tree", ImageForm::Files);
-    std::string folder = tempDir() + "/cluster-tree/";
+// The budget may cost surfaces, never the picture: a model built like a
+// real one, over the budget, covers within a tenth of the pixels the
+// unreduced import covers, from the start and from three more views around
+// it, and its blocks of 16 x 16 pixels look alike.
+struct BudgetCase {
+    const char* description;
+    Scene (*scene)();
+    int64_t budget;
+};
+
+class ImportBudgetPictureTest : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ImportBudgetPictureTest, TheBudgetKeepsThePicture) {
+    const BudgetCase& c = GetParam();
+    Scene scene = c.scene();
+    std::string name = testNameOf(c.description);
+    std::string model = writeGltf(scene, name, ImageForm::Files);
+    std::string folder = tempDir() + "/" + name + "/";
     char start[200];
     snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
              scene.pitch, scene.yaw);
-    ASSERT_EQ(runImporter(model, folder + "budgeted", start), 0);
+    ASSERT_EQ(runImporter(model, folder + "budgeted", start,
+                          {"--max-surfaces", std::to_string(c.budget)}),
+              0);
     ASSERT_EQ(runImporter(model, folder + "unreduced", start, {"--max-surfaces", "0"}), 0);
     Map* map = readMap((folder + "budgeted/map_info/house.txt").c_str());
     ASSERT_NE(map, nullptr);
-    EXPECT_LE(map->numSurfaces, 2 * ImportOptions().maxSurfaces);
-    printf("cluster tree: %zu triangles, %d surfaces budgeted\n", scene.triangles.size(),
-           map->numSurfaces);
+    EXPECT_LE(map->numSurfaces, 2 * c.budget);
+    printf("%s: %zu triangles, %d surfaces within a budget of %lld\n", c.description,
+           scene.triangles.size(), map->numSurfaces, (long long)c.budget);
     freeMap(map);
     std::vector<PictureMatch> matches = comparePictures(folder + "budgeted", folder + "unreduced");
     ASSERT_EQ(matches.size(), 4u);
     for (size_t i = 0; i < matches.size(); i++) {
-        printf("cluster tree, view %zu: %.3f of the coverage, blocks %.2f apart\n", i,
-               matches[i].coverage, matches[i].blocks);
+        printf("  view %zu: %.3f of the coverage, blocks %.2f apart\n", i, matches[i].coverage,
+               matches[i].blocks);
         EXPECT_NEAR(matches[i].coverage, 1.0, 0.1) << "view " << i;
         EXPECT_LE(matches[i].blocks, treeTolerance) << "view " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ImportBudgetPictureTest,
+                         testing::Values(BudgetCase{"a tree of leaves in clusters joined to twigs",
+                                                    clusterTreeScene, 20000},
+                                         BudgetCase{"small objects on a table", smallObjectsScene,
+                                                    1500}),
+                         [](const testing::TestParamInfo<BudgetCase>& info) {
+                             return testNameOf(info.param.description);
+                         });
 
 // The importer tells what a start pose shows on a grid of its own,
 // without GL (the first view, the camera it moves, the corpus test's

@@ -32,10 +32,10 @@ struct SimplifyCounts {
 // simplifier can get there: a model over the budget is simplified where it
 // is densest, keeping the borders of its pieces, its texture seams and its
 // looks, and merged again, each surface moving at most a hundredth of the
-// model's size; if that is not enough, its crowds of small flat pieces are
-// thinned. What is left over the budget is kept, to keep the picture, up to
-// twice the budget; past that the simplifier runs without its bounds.
-// A model within it is merged as it is.
+// model's size, or of its piece's for a piece under a tenth of the model's; if that is not enough,
+// its crowds of small flat pieces are thinned. What is left over the budget is kept, to keep the
+// picture, up to twice the budget; past that the simplifier runs without its bounds. A model within
+// it is merged as it is.
 std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
 
 // When merging and simplifying left the model's quads over maxSurfaces,
