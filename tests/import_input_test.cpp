@@ -58,28 +58,6 @@ std::string randomBytes(unsigned seed, size_t size) {
     return bytes;
 }
 
-// A tiny glTF whose buffer holds the given positions, one triangle each.
-std::string gltfOf(const std::vector<float>& positions) {
-    std::string bytes((const char*)positions.data(), positions.size() * sizeof(float));
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8 | (uint8_t)bytes[i + 2];
-        for (int k = 18; k >= 0; k -= 6) {
-            encoded += digits[(n >> k) & 63];
-        }
-    }
-    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
-           "\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":"
-           "{\"POSITION\":0}}]}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,"
-           "\"count\":" +
-           std::to_string(positions.size() / 3) +
-           ",\"type\":\"VEC3\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":" +
-           std::to_string(bytes.size()) +
-           "}],\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size()) +
-           ",\"uri\":\"data:application/octet-stream;base64," + encoded + "\"}]}";
-}
-
 struct BadCase {
     const char* description;
     // Files written under the case's folder: name, then contents.
@@ -257,6 +235,84 @@ std::vector<std::vector<std::vector<float>>> surfaceCorners(const std::string& h
     return surfaces;
 }
 
+// A window: a frame triangle of an opaque material and a pane of two
+// triangles of the given one, as glTF.
+std::string windowGltf(const std::string& paneMaterial) {
+    std::string gltf =
+        gltfOf({0, 0, 0, 2, 0, 0, 0, 2, 0, 1, 1, 0, 2, 1, 0, 2, 2, 0, 1, 1, 0, 2, 2, 0, 1, 2, 0});
+    auto replace = [&](const std::string& from, const std::string& to) {
+        gltf.replace(gltf.find(from), from.size(), to);
+    };
+    replace("{\"attributes\":{\"POSITION\":0}}]",
+            "{\"attributes\":{\"POSITION\":0},\"material\":0},"
+            "{\"attributes\":{\"POSITION\":1},\"material\":1}]");
+    replace("\"count\":9,\"type\":\"VEC3\"}]",
+            "\"count\":3,\"type\":\"VEC3\"},{\"bufferView\":0,\"byteOffset\":36,"
+            "\"componentType\":5126,\"count\":6,\"type\":\"VEC3\"}],\"materials\":[{},"
+            " " +
+                paneMaterial + "]");
+    return gltf;
+}
+
+// Glass (mostly transparent) is left out with a note, since the map draws
+// it opaque; --keep-glass keeps it. Alpha counts in glTF only when blended:
+// masked leaves are cut out, not see-through.
+TEST(ImportRunTest, GlassIsLeftOutUnlessKept) {
+    auto blended = [](const char* mode, const char* alpha) {
+        return std::string("{\"alphaMode\":\"") + mode +
+               "\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.6,0.8,0.9," + alpha + "]}}";
+    };
+    const std::string glassNote = "note: 2 faces of glass (mostly transparent materials) left out";
+    const std::string keptNote = "note: 1 transparent materials drawn opaque";
+    const struct {
+        const char* description;
+        std::string pane;
+        std::vector<std::string> options;
+        int surfaces;
+        std::string note; // "" for none
+    } cases[] = {
+        {"blended, mostly clear", blended("BLEND", "0.3"), {}, 1, glassNote},
+        {"blended, mostly clear, kept", blended("BLEND", "0.3"), {"--keep-glass"}, 2, keptNote},
+        {"blended, mostly opaque", blended("BLEND", "0.8"), {}, 2, keptNote},
+        {"masked, as leaves are", blended("MASK", "0.2"), {}, 2, keptNote},
+        {"opaque, alpha ignored", blended("OPAQUE", "0.2"), {}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::string name = testNameOf(c.description);
+        std::string model = writeTempFile("glass-" + name + "/window.gltf", windowGltf(c.pane));
+        std::string out = tempDir() + "/glass-" + name + "/house";
+        std::vector<std::string> args = c.options;
+        args.push_back(model);
+        args.push_back(out);
+        ToolRun run = runImporter(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(surfaceCorners(out).size(), (size_t)c.surfaces);
+        if (c.note.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find("roomwalk-import: " + model + ": " + c.note), std::string::npos)
+                << run.err;
+        }
+        EXPECT_NE(run.out.find(": 3 triangles read"), std::string::npos) << run.out;
+    }
+    // An OBJ's dissolve is its opacity; a model of glass alone is kept, as
+    // leaving it out would leave nothing.
+    std::string obj = writeTempFile("glass-obj/pane.obj", "mtllib pane.mtl\nusemtl pane\n"
+                                                          "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+    writeTempFile("glass-obj/pane.mtl", "newmtl pane\nKd 0.6 0.8 0.9\nd 0.2\n");
+    ToolRun alone = runImporter({obj, tempDir() + "/glass-obj/house"});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.err, "roomwalk-import: " + obj +
+                             ": note: every face is glass (mostly transparent): drawn opaque, "
+                             "since leaving glass out would leave nothing\n"
+                             "roomwalk-import: " +
+                             obj +
+                             ": note: 1 transparent materials drawn opaque; the map has no "
+                             "transparency\n");
+    EXPECT_EQ(surfaceCorners(tempDir() + "/glass-obj/house").size(), 1u);
+}
+
 // A glTF of the positions whose scene also holds a camera at the point,
 // looking along -z.
 std::string gltfWithCamera(const std::vector<float>& positions, const char* at) {
@@ -282,11 +338,12 @@ TEST(ImportRunTest, SeveralModelsMakeOneHouseInTheirSharedCoordinates) {
     ToolRun run = runImporter({floor, wall, step, out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, floor + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + wall +
-                           ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + step +
-                           ": 1 triangles read, 1 surfaces written (0 pairs merged)\n"
-                           "Walk it:  cd " +
-                           out + " && roomwalk-windowed\n");
+    // The models of no stated unit are measured together.
+    const std::string unit = "  taken as metres: 4 x 0.2 x 4 units, at most 50 m\n";
+    EXPECT_EQ(run.out, floor + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" + unit +
+                           wall + ": 2 triangles read, 1 surfaces written (1 pairs merged)\n" +
+                           step + ": 1 triangles read, 1 surfaces written (0 pairs merged)\n" +
+                           unit + "Walk it:  cd " + out + " && roomwalk-windowed\n");
     using Corners = std::vector<std::vector<float>>;
     std::vector<Corners> expected = {
         {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}, {4, 0, 4}},

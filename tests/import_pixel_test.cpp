@@ -12,11 +12,16 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
+#include "drawing.h"
+#include "house.h"
 #include "import.h"
 #include "lights.h"
 #include "map.h"
+#include "start_pose.h"
 #include "state.h"
+#include "surfaces.h"
 #include "test_support.h"
+#include "textures.h"
 #include "viewer_support.h"
 
 #include <GL/glu.h>
@@ -328,6 +333,87 @@ Scene treeScene() {
     addWallQuad(&s, -0.2f, 0.0f, 0.2f, 1.2f, 0.2f, repeated, 1);
     s.eye[0] = 0, s.eye[1] = 2.0f, s.eye[2] = 5.5f;
     s.pitch = 4, s.yaw = 0;
+    return s;
+}
+
+// A tree as modellers build them: 2,400 twigs, each ending in a cluster of
+// 24 leaves that meet at the twig's tip and share their edges with their
+// neighbours, double-sided, each cluster showing its own patch of the leaf
+// atlas; a trunk and branches below. Nothing in the crown is a separate
+// small piece.
+Scene clusterTreeScene() {
+    Scene s;
+    s.images = {leafAtlas(), barkImage()};
+    s.materials.resize(2);
+    s.vertexColours.assign(2, false);
+    s.materials[0].image = 0;
+    s.materials[0].doubleSided = true;
+    s.materials[1].image = 1;
+    const int clusters = 2400, leaves = 24;
+    const float radius = 0.09f;
+    for (int k = 0; k < clusters; k++) {
+        uint32_t h = (uint32_t)k * 2654435761u;
+        h = (h ^ (h >> 13)) * 0x5bd1e995u;
+        // Spread over an ellipse of crown 5 m wide and 3 m high, in front of
+        // the trunk, at depths that vary a little.
+        float a = (float)(h % 3600) / 3600.0f * 6.2832f,
+              r = std::sqrt((float)((h >> 12) % 1000) / 1000.0f);
+        float cx = 2.4f * r * std::cos(a), cy = 3.0f + 1.4f * r * std::sin(a);
+        float cz = 0.3f * (float)((h >> 22) % 7) / 7.0f;
+        int cell = (int)((h >> 8) % 16);
+        float u0 = (cell % 4) * 0.25f + 0.125f, v0 = (cell / 4) * 0.25f + 0.125f;
+        P3 tip = {cx, cy, cz};
+        std::vector<P3> ring;
+        std::vector<P2> ringUv;
+        for (int i = 0; i <= leaves; i++) {
+            float t = (float)(i % leaves) / leaves * 6.2832f;
+            float lean = 0.4f * radius * std::sin(3.0f * t + (float)(h % 7));
+            ring.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t), cz + lean});
+            ringUv.push_back({u0 + 0.1f * std::cos(t), v0 + 0.1f * std::sin(t)});
+        }
+        for (int i = 0; i < leaves; i++) {
+            addTriangle(&s, tip, ring[i], ring[i + 1], {u0, v0}, ringUv[i], ringUv[i + 1], 0);
+        }
+    }
+    const P2 repeated[4] = {{0, 0}, {4, 0}, {4, 12}, {0, 12}};
+    addWallQuad(&s, -0.2f, 0.0f, 0.2f, 2.0f, -0.1f, repeated, 1);
+    s.eye[0] = 0, s.eye[1] = 2.5f, s.eye[2] = 9.0f;
+    s.pitch = 0, s.yaw = 0;
+    return s;
+}
+
+// Small objects on a table, as a shop or a kitchen has them: 600 boxes
+// of 6 to 9 cm, each a closed solid of its own, in three colours, spread
+// over 6 x 3 m, and the table top.
+Scene smallObjectsScene() {
+    Scene s;
+    s.materials.resize(4);
+    s.vertexColours.assign(4, false);
+    const float colours[4][3] = {
+        {0.8f, 0.3f, 0.2f}, {0.2f, 0.6f, 0.3f}, {0.3f, 0.4f, 0.8f}, {0.6f, 0.5f, 0.4f}};
+    for (int m = 0; m < 4; m++) {
+        memcpy(s.materials[m].diffuse, colours[m], sizeof colours[m]);
+    }
+    const P2 none[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 600; k++) {
+        float x = -3.0f + 0.2f * (float)(k % 30), z = -3.0f + 0.2f * (float)(k / 30 % 20);
+        float side = 0.06f + 0.01f * (float)(k % 4), y = 0.9f;
+        // The five faces that show, counter-clockwise from outside.
+        P3 c[8];
+        for (int i = 0; i < 8; i++) {
+            c[i] = {x + (i & 1 ? side : 0), y + (i & 2 ? side : 0), z + (i & 4 ? side : 0)};
+        }
+        const int faces[6][4] = {{4, 5, 7, 6}, {1, 0, 2, 3}, {0, 4, 6, 2},
+                                 {5, 1, 3, 7}, {2, 6, 7, 3}, {0, 1, 5, 4}};
+        for (const auto& f : faces) {
+            addQuad(&s, c[f[0]], c[f[1]], c[f[2]], c[f[3]], none[0], none[1], none[2], none[3],
+                    k % 3);
+        }
+    }
+    addQuad(&s, {-3.2f, 0.9f, 1.2f}, {3.2f, 0.9f, 1.2f}, {3.2f, 0.9f, -3.2f}, {-3.2f, 0.9f, -3.2f},
+            none[0], none[1], none[2], none[3], 3);
+    s.eye[0] = 0, s.eye[1] = 2.4f, s.eye[2] = 4.0f;
+    s.pitch = 30, s.yaw = 0;
     return s;
 }
 
@@ -980,6 +1066,133 @@ double blockDifference(const Picture& a, const Picture& b, int side) {
     return (double)sum / (double)(side * side) / (double)(across * down * 3);
 }
 
+// The picture harness: a house drawn by the programs' own drawing, its
+// textures loaded as they load them, from a pose, in the windowed
+// program's view; and what two houses show of the same model from the
+// same poses.
+Picture drawHouse(const std::string& house, const StartPose& pose) {
+    ensureGlWindow(viewWidth, viewHeight);
+    resetState();
+    char here[4096];
+    if (!getcwd(here, sizeof here) || chdir(house.c_str()) != 0) {
+        return {};
+    }
+    theMap = readMap("map_info/house.txt");
+    Picture picture;
+    if (theMap) {
+        testing::internal::CaptureStderr(); // a dot per texture
+        loadTextures();
+        testing::internal::GetCapturedStderr();
+        glViewport(0, 0, viewWidth, viewHeight);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(windowedSettings.fieldOfView, (double)viewWidth / viewHeight, nearDistance,
+                       windowedSettings.farDistance);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glRotatef(pose.pitch, 1, 0, 0);
+        glRotatef(pose.yaw, 0, 1, 0);
+        glTranslatef(-pose.eye[0] * worldScale, -pose.eye[1] * worldScale,
+                     -pose.eye[2] * worldScale);
+        drawWorld();
+        glDisable(GL_TEXTURE_2D);
+        glFinish();
+        std::vector<uint8_t> rows((size_t)viewWidth * viewHeight * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = viewHeight - 1; y >= 0; y--) {
+            picture.rgb.insert(picture.rgb.end(), &rows[(size_t)y * viewWidth * 3],
+                               &rows[(size_t)(y + 1) * viewWidth * 3]);
+        }
+        if (textureIds) {
+            glDeleteTextures(theMap->numTextures, textureIds);
+            delete[] textureIds;
+            textureIds = nullptr;
+        }
+        freeMap(theMap);
+        theMap = nullptr;
+    }
+    EXPECT_EQ(chdir(here), 0);
+    return picture;
+}
+
+// The share of the picture's pixels that show anything.
+double coverageOf(const Picture& picture) {
+    int64_t shown = 0;
+    for (size_t p = 0; p + 2 < picture.rgb.size(); p += 3) {
+        shown += picture.rgb[p] || picture.rgb[p + 1] || picture.rgb[p + 2];
+    }
+    return picture.rgb.empty() ? 0.0 : (double)shown / (double)(picture.rgb.size() / 3);
+}
+
+// The house's start pose and three more around the middle of its
+// surfaces, a quarter turn apart, each looking at it as the start does.
+std::vector<StartPose> posesAround(const std::string& house) {
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    if (!map) {
+        ADD_FAILURE() << "no map in " << house;
+        return {};
+    }
+    StartPose start = startPoseOf(*map);
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int s = 0; s < map->numSurfaces; s++) {
+        for (const auto& corner : map->surfaces[s].vertices) {
+            for (int i = 0; i < 3; i++) {
+                low[i] = std::fmin(low[i], corner[i]);
+                high[i] = std::fmax(high[i], corner[i]);
+            }
+        }
+    }
+    freeMap(map);
+    double cx = (low[0] + high[0]) / 2, cz = (low[2] + high[2]) / 2;
+    std::vector<StartPose> poses;
+    for (int quarter = 0; quarter < 4; quarter++) {
+        double a = quarter * M_PI / 2, x = start.eye[0] - cx, z = start.eye[2] - cz;
+        StartPose pose = start;
+        pose.eye[0] = (float)(cx + x * std::cos(a) - z * std::sin(a));
+        pose.eye[2] = (float)(cz + x * std::sin(a) + z * std::cos(a));
+        pose.yaw = (float)(start.yaw + quarter * 90.0);
+        poses.push_back(pose);
+    }
+    return poses;
+}
+
+// What a budgeted house shows of a model against the unreduced house,
+// from each pose: the share of the pixels it covers of those the
+// unreduced one covers, and the mean difference of their 16 x 16 block
+// means. Saved as PNGs beside the houses when asked (KEEP_PICTURES).
+struct PictureMatch {
+    double coverage; // budgeted / unreduced
+    double blocks;   // per channel, in 8-bit steps
+};
+std::vector<PictureMatch> comparePictures(const std::string& budgeted,
+                                          const std::string& unreduced) {
+    std::vector<PictureMatch> matches;
+    int n = 0;
+    for (const StartPose& pose : posesAround(unreduced)) {
+        Picture kept = drawHouse(budgeted, pose), all = drawHouse(unreduced, pose);
+        if (kept.empty() || all.empty()) {
+            ADD_FAILURE() << "a house could not be drawn";
+            return matches;
+        }
+        if (getenv("KEEP_PICTURES")) {
+            savePng(budgeted + "-" + std::to_string(n) + ".png", kept);
+            savePng(unreduced + "-" + std::to_string(n) + ".png", all);
+        }
+        n++;
+        double allCover = coverageOf(all);
+        matches.push_back(
+            {allCover > 0 ? coverageOf(kept) / allCover : 0.0, blockDifference(kept, all, 16)});
+    }
+    return matches;
+}
+
 // A model far over the house's budgets imports within them, and walking it
 // looks like the model on average: leaves that gave up their patch of the
 // atlas show its mean colour, a trunk that repeats its bark shows it from
@@ -1021,6 +1234,121 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
     EXPECT_LE(mean, treeTolerance) << "pictures in " << out << "/..";
     printf("tree: %lld images, %lld texels, mean difference %.2f\n", (long long)images,
            (long long)texels, mean);
+}
+
+// The budget may cost surfaces, never the picture: a model built like a
+// real one, over the budget, covers within a tenth of the pixels the
+// unreduced import covers, from the start and from three more views around
+// it, and its blocks of 16 x 16 pixels look alike.
+struct BudgetCase {
+    const char* description;
+    Scene (*scene)();
+    int64_t budget;
+};
+
+class ImportBudgetPictureTest : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ImportBudgetPictureTest, TheBudgetKeepsThePicture) {
+    const BudgetCase& c = GetParam();
+    Scene scene = c.scene();
+    std::string name = testNameOf(c.description);
+    std::string model = writeGltf(scene, name, ImageForm::Files);
+    std::string folder = tempDir() + "/" + name + "/";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, folder + "budgeted", start,
+                          {"--max-surfaces", std::to_string(c.budget)}),
+              0);
+    ASSERT_EQ(runImporter(model, folder + "unreduced", start, {"--max-surfaces", "0"}), 0);
+    Map* map = readMap((folder + "budgeted/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_LE(map->numSurfaces, 2 * c.budget);
+    printf("%s: %zu triangles, %d surfaces within a budget of %lld\n", c.description,
+           scene.triangles.size(), map->numSurfaces, (long long)c.budget);
+    freeMap(map);
+    std::vector<PictureMatch> matches = comparePictures(folder + "budgeted", folder + "unreduced");
+    ASSERT_EQ(matches.size(), 4u);
+    for (size_t i = 0; i < matches.size(); i++) {
+        printf("  view %zu: %.3f of the coverage, blocks %.2f apart\n", i, matches[i].coverage,
+               matches[i].blocks);
+        EXPECT_NEAR(matches[i].coverage, 1.0, 0.1) << "view " << i;
+        EXPECT_LE(matches[i].blocks, treeTolerance) << "view " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ImportBudgetPictureTest,
+                         testing::Values(BudgetCase{"a tree of leaves in clusters joined to twigs",
+                                                    clusterTreeScene, 20000},
+                                         BudgetCase{"small objects on a table", smallObjectsScene,
+                                                    1500}),
+                         [](const testing::TestParamInfo<BudgetCase>& info) {
+                             return testNameOf(info.param.description);
+                         });
+
+// The importer tells what a start pose shows on a grid of its own,
+// without GL (the first view, the camera it moves, the corpus test's
+// count): from several poses that grid's share agrees with the programs'
+// own drawing, at the window's size, within a few pixels along the
+// outlines.
+TEST(ImportFirstViewTest, TheImportersMeasureOfAViewAgreesWithTheDrawing) {
+    Scene scene = ballScene();
+    std::string model = writeGltf(scene, "measured-ball", ImageForm::Files);
+    std::string house = tempDir() + "/measured-ball/house";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, house, start), 0);
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    std::vector<Quad> quads((size_t)map->numSurfaces);
+    for (int q = 0; q < map->numSurfaces; q++) {
+        memcpy(quads[q].corners, map->surfaces[q].vertices, sizeof quads[q].corners);
+    }
+    freeMap(map);
+    ViewGrid window;
+    window.columns = viewWidth;
+    window.rows = viewHeight;
+    std::vector<StartPose> poses = posesAround(house);
+    StartPose near = poses[0], aside = poses[0];
+    for (int i = 0; i < 3; i++) {
+        near.eye[i] = (near.eye[i] + 0.0f) * 0.5f; // halfway to the origin
+    }
+    aside.yaw += 20; // the ball at the window's edge
+    poses.push_back(near);
+    poses.push_back(aside);
+    for (const StartPose& pose : poses) {
+        double drawn = coverageOf(drawHouse(house, pose));
+        double measured = viewCoverage(pose, quads, window);
+        EXPECT_GT(drawn, 0.01);
+        EXPECT_NEAR(measured, drawn, 0.01) << "yaw " << pose.yaw;
+    }
+}
+
+// A piece of furniture in centimetres, as libraries write it, comes in at
+// its size and its first view shows it, a fair share of the window.
+TEST(ImportFirstViewTest, FurnitureInCentimetresIsSeenAtItsSize) {
+    Scene scene = colouredScene();
+    for (SceneTriangle& t : scene.triangles) {
+        for (auto& corner : t.p) {
+            for (float& value : corner) {
+                value *= 60.0f; // a model of a metre or two, in centimetres
+            }
+        }
+    }
+    std::string model = writeObj(scene, "furniture-cm");
+    std::string house = tempDir() + "/furniture-cm/house";
+    std::vector<std::string> args = {"roomwalk-import", model, house};
+    ToolRun run = runTool(runImport, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  taken as centimetres: "), std::string::npos) << run.out;
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    StartPose start = startPoseOf(*map);
+    freeMap(map);
+    double shown = coverageOf(drawHouse(house, start));
+    printf("furniture in centimetres: %.2f of the first view\n", shown);
+    EXPECT_GT(shown, 0.05);
 }
 
 // Simplified to a twentieth of its surfaces, the ball keeps its outline:

@@ -2,7 +2,9 @@
 // baking the image that a quad shows.
 #include "bake.h"
 #include "bmp.h"
+#include "drawing.h"
 #include "house.h"
+#include "map_check.h"
 #include "merge.h"
 #include "test_support.h"
 
@@ -190,6 +192,51 @@ TEST(MergeTest, ALoneTriangleRepeatsItsLastCorner) {
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(0, memcmp(quads[0].corners[2], quads[0].corners[3], sizeof quads[0].corners[2]));
     EXPECT_GT(areaNormal(quads[0].corners[0], quads[0].corners[1], quads[0].corners[3]).z, 0.0);
+}
+
+// What the simplifier leaves: lone triangles whose first corner is flat.
+// Each is written starting where the map can take its normal, so that the
+// map checker passes it and it faces where it faced; one flat at every
+// corner has no area and is left out.
+TEST(MergeTest, SliversAreLitFromAWideCornerOrLeftOut) {
+    struct Case {
+        const char* description;
+        Triangle triangle;
+        size_t quads;
+    };
+    const Case cases[] = {
+        {"a needle from its tip", triangle({0, 0, 0}, {1000, 0, 0}, {1000, 1e-3, 0}), 1},
+        {"a needle from its tip, textured", triangle({0, 0, 0}, {1000, 0, 0}, {1000, 1e-3, 0}, 1),
+         1},
+        {"a needle from its base", triangle({1000, 0, 0}, {1000, 1e-3, 0}, {0, 0, 0}), 1},
+        {"a cap flat at every corner", triangle({0, 0, 0}, {2, 0, 0}, {1, 3e-6, 0}), 0},
+        {"three corners on a line", triangle({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), 0},
+        {"two corners in one place", triangle({0, 0, 0}, {1, 1, 0}, {1, 1, 0}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::vector<Quad> quads = mergeTriangles({c.triangle}, twoLooks());
+        ASSERT_EQ(quads.size(), c.quads);
+        if (quads.empty()) {
+            continue;
+        }
+        Surface surface = {};
+        memcpy(surface.vertices, quads[0].corners, sizeof surface.vertices);
+        std::vector<Diagnostic> found;
+        checkSurface("map.txt", SurfaceBlock{1, c.triangle.look == 1}, 0, surface, 1, &found);
+        EXPECT_TRUE(found.empty()) << (found.empty() ? "" : found[0].text);
+        V3 front = areaNormal(c.triangle.corners[0], c.triangle.corners[1], c.triangle.corners[2]);
+        V3 normal = areaNormal(quads[0].corners[0], quads[0].corners[1], quads[0].corners[3]);
+        EXPECT_GT(dot(normal, front), 0.0) << "the quad faces away from its triangle";
+        for (int k = 0; k < 3; k++) {
+            bool kept = false;
+            for (int q = 0; q < 3; q++) {
+                kept |= memcmp(quads[0].corners[q], c.triangle.corners[k], 12) == 0 &&
+                        memcmp(quads[0].uv[q], c.triangle.uv[k], 8) == 0;
+            }
+            EXPECT_TRUE(kept) << "corner " << k << " lost";
+        }
+    }
 }
 
 TEST(AddTriangleTest, DropsWhatTheMapCannotDrawAndBacksDoubleSidedFaces) {
@@ -539,6 +586,105 @@ TEST(DefaultStartTest, InFrontOfTheModelLookingAtIt) {
         double down = pose.eye[1] - (c.low.y + c.high.y) / 2;
         double ahead = pose.eye[2] - (c.low.z + c.high.z) / 2;
         EXPECT_NEAR(pose.pitch, std::atan2(down, ahead) * 180 / M_PI, 1e-3) << c.description;
+    }
+}
+
+// Whatever the model's size and shape, the first view shows it, and a
+// fair share of the window: at eye height in front of what is at least a
+// person's size, from above what is smaller, from the side of a panel that
+// is edge on from the front.
+TEST(DefaultStartTest, TheFirstViewShowsTheModel) {
+    const struct {
+        const char* description;
+        V3 low, high;
+        double share; // of the view, at least
+        bool above;   // looked down on from above its top
+    } cases[] = {
+        {"a cup", {0, 0, 0}, {0.08, 0.1, 0.08}, 0.05, true},
+        {"a chair", {0, 0, 0}, {0.45, 0.9, 0.5}, 0.05, true},
+        {"a house", {0, 0, 0}, {12, 7, 10}, 0.2, false},
+        {"an engine 743 m wide", {-371, 0, -134}, {372, 273, 134}, 0.2, false},
+        {"a panel in the y-z plane", {2, 0, -3}, {2, 2.5, 3}, 0.05, false},
+        // Edge on at eye height: seen, but thinly.
+        {"a floor", {-20, 0, -20}, {20, 0.01, 20}, 0.01, false},
+    };
+    const double far = windowedSettings.farDistance / worldScale;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::vector<Quad> quads = boxQuads(c.low, c.high);
+        StartPose pose = defaultStart(quads);
+        EXPECT_GE(viewCoverage(pose, quads), c.share);
+        // The box's nearest point to the eye.
+        const double low[3] = {c.low.x, c.low.y, c.low.z}, high[3] = {c.high.x, c.high.y, c.high.z};
+        double squared = 0;
+        for (int i = 0; i < 3; i++) {
+            double d = std::max({low[i] - pose.eye[i], 0.0, pose.eye[i] - high[i]});
+            squared += d * d;
+        }
+        EXPECT_LT(std::sqrt(squared), far) << "out of reach of the far distance";
+        if (c.above) {
+            EXPECT_GT(pose.eye[1], c.high.y);
+            EXPECT_GT(pose.pitch, 10.0f);
+        } else {
+            EXPECT_FLOAT_EQ(pose.eye[1], (float)(c.low.y + 1.7));
+        }
+    }
+}
+
+// The model's own camera is kept when it shows anything of the model; one
+// that shows nothing within the far distance moves ahead along its line of
+// sight, or gives way to the default start when it looks away; either
+// says so.
+TEST(ChooseStartTest, AFileCameraThatShowsNothingIsMovedOrReplaced) {
+    std::vector<Quad> quads = boxQuads({-4, 0, -4}, {4, 3, 4});
+    const struct {
+        const char* description;
+        StartPose camera;
+        const char* note; // what the note begins with, "" for none
+        bool moved;       // along the camera's line of sight
+    } cases[] = {
+        {"in front, looking at it", {{0, 1.7f, 20}, 0, 0}, "", false},
+        {"1600 m away, looking at it",
+         {{0, 1.7f, 1600}, 0, 0},
+         "the model's camera shows nothing of it within 100 m; the walk starts",
+         true},
+        {"far away to the side, turned to it",
+         {{-900, 1.7f, 0}, 0, 90},
+         "the model's camera shows nothing of it within 100 m; the walk starts",
+         true},
+        {"in front, looking away",
+         {{0, 1.7f, 20}, 0, 180},
+         "the model's camera shows nothing of it; the walk starts in front",
+         false},
+        {"above, looking up",
+         {{0, 50, 0}, -90, 0},
+         "the model's camera shows nothing of it; the walk starts in front",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        Model model;
+        model.hasCamera = true;
+        model.camera = c.camera;
+        std::string note;
+        StartPose pose = chooseStart(ImportOptions(), model, quads, &note);
+        EXPECT_GT(viewCoverage(pose, quads), 0.0);
+        EXPECT_EQ(note.rfind(c.note, 0), 0u) << note;
+        if (!*c.note) {
+            EXPECT_EQ(memcmp(&pose, &c.camera, sizeof pose), 0) << "the camera was not kept";
+        } else if (c.moved) {
+            EXPECT_EQ(pose.pitch, c.camera.pitch);
+            EXPECT_EQ(pose.yaw, c.camera.yaw);
+            // On the camera's line: the move is along its view.
+            double yaw = c.camera.yaw * M_PI / 180;
+            double across = (pose.eye[0] - c.camera.eye[0]) * std::cos(yaw) +
+                            (pose.eye[2] - c.camera.eye[2]) * std::sin(yaw);
+            EXPECT_NEAR(across, 0.0, 1e-3);
+            EXPECT_FLOAT_EQ(pose.eye[1], c.camera.eye[1]);
+        } else {
+            StartPose fallback = defaultStart(quads);
+            EXPECT_EQ(memcmp(&pose, &fallback, sizeof pose), 0) << "not the default start";
+        }
     }
 }
 

@@ -309,4 +309,35 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
     EXPECT_EQ(matched, (size_t)counts.crowdKept);
 }
 
+// Separate triangles that all face one way (panes, tiles) are neither
+// simplified, each holding its border, nor thinned, being no crowd: the
+// picture is kept over the budget up to twice it, and past that the
+// simplifier gives it up to stay within twice the budget.
+TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
+    std::vector<Triangle> panes;
+    for (int i = 0; i < 600; i++) {
+        float x = (float)(i % 30), y = (float)(i / 30);
+        Triangle t = {};
+        const float corners[3][3] = {{x, y, 0}, {x + 0.5f, y, 0}, {x, y + 0.5f, 0}};
+        memcpy(t.corners, corners, sizeof corners);
+        panes.push_back(t);
+    }
+    const struct {
+        int64_t budget;
+        size_t most; // quads
+        bool pictureGaveWay;
+    } cases[] = {{400, 600, false}, {300, 600, false}, {100, 200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        Model model = modelOf(panes);
+        SimplifyCounts counts;
+        std::vector<Quad> quads = mergeWithinBudget(&model, c.budget, &counts);
+        EXPECT_LE(quads.size(), c.most);
+        EXPECT_EQ(counts.pictureGaveWay, c.pictureGaveWay);
+        if (!c.pictureGaveWay) {
+            EXPECT_EQ(quads.size(), panes.size()) << "the picture was not kept";
+        }
+    }
+}
+
 } // namespace

@@ -73,3 +73,25 @@ std::string readWholeFile(const std::string& path) {
     fclose(file);
     return out;
 }
+
+// A tiny glTF whose buffer holds the given positions, one triangle each.
+std::string gltfOf(const std::vector<float>& positions) {
+    std::string bytes((const char*)positions.data(), positions.size() * sizeof(float));
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = (uint8_t)bytes[i] << 16 | (uint8_t)bytes[i + 1] << 8 | (uint8_t)bytes[i + 2];
+        for (int k = 18; k >= 0; k -= 6) {
+            encoded += digits[(n >> k) & 63];
+        }
+    }
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+           "\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":"
+           "{\"POSITION\":0}}]}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,"
+           "\"count\":" +
+           std::to_string(positions.size() / 3) +
+           ",\"type\":\"VEC3\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":" +
+           std::to_string(bytes.size()) +
+           "}],\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size()) +
+           ",\"uri\":\"data:application/octet-stream;base64," + encoded + "\"}]}";
+}

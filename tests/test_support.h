@@ -16,6 +16,9 @@ std::string tempDir();
 // The whole of a file, or nothing when it cannot be read.
 std::string readWholeFile(const std::string& path);
 
+// A tiny glTF whose buffer holds the given positions, one triangle each.
+std::string gltfOf(const std::vector<float>& positions);
+
 // What a companion program's whole code did with a command line: its exit
 // status and everything it printed. args[0] is the program's name.
 struct ToolRun {

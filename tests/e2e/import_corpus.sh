@@ -5,10 +5,13 @@
 # refusal leaves nothing behind; and the files refused are exactly those
 # listed below, each for the reason given, so that a new refusal, or a new
 # reason, fails. An image or material file that cannot be had is a warning,
-# never a refusal.
+# never a refusal. Every house imported is clean for roomwalk-mapcheck, and
+# its first view shows something of the model.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 importer="$build/roomwalk-import"
+mapcheck="$build/roomwalk-mapcheck"
+firstView="$build/tests/e2e_first_view"
 share=/usr/share/assimp
 [ -d "$share/models" ] || { echo "import_corpus: $share/models missing (assimp-testmodels)" >&2; exit 1; }
 
@@ -16,10 +19,26 @@ share=/usr/share/assimp
 # shader files, notes. They are counted, not imported.
 sideFile='\.(png|jpe?g|tga|bmp|dds|gif|pcx|bin|mtl|material|txt|md|glsl|vert|frag)$|/(license|readme)$'
 
-# importOne FILE: "STATUS<TAB>FILE<TAB>REASON", the reason being the first
-# error's text with the corpus folder as SHARE.
+# checkHouse FOLDER: "clean" when roomwalk-mapcheck finds the house so and
+# its start shows some of it, else the first complaint.
+checkHouse() {
+    local said shown
+    said="$(cd "$1" && "$mapcheck" map_info/house.txt 2>&1)" ||
+        { printf '%s\n' "$(grep -m 1 -E ': (warning|error): ' <<<"$said" || echo "$said")"; return 0; }
+    shown="$("$firstView" "$1/map_info/house.txt" 2>&1)" || { echo "e2e_first_view: $shown"; return 0; }
+    if awk -v shown="$shown" 'BEGIN { exit !(shown > 0) }'; then
+        echo clean
+    else
+        echo "its first view shows nothing of it"
+    fi
+}
+
+# importOne FILE: "STATUS<TAB>FILE<TAB>CHECK<TAB>REASON", the check what
+# roomwalk-mapcheck said of the house ("-" for none), the reason the first
+# error's text with the corpus folder as SHARE. The check is never empty:
+# read would take two tabs in a row for one.
 importOne() {
-    local file="$1" folder code=0 reason
+    local file="$1" folder code=0 reason check=-
     folder="$(mktemp -d "$work/runs/XXXXXX")"
     (
         [ -z "$perFileKilobytes" ] || ulimit -v "$perFileKilobytes"
@@ -30,7 +49,8 @@ importOne() {
     if [ "$code" -ne 0 ] && [ -n "$(ls -A "$folder")" ]; then
         reason="left behind: $(ls -A "$folder")"
     fi
-    printf '%s\t%s\t%s\n' "$code" "${file#"$share"/}" "$reason"
+    [ "$code" -ne 0 ] || check="$(checkHouse "$folder/house")"
+    printf '%s\t%s\t%s\t%s\n' "$code" "${file#"$share"/}" "$check" "$reason"
     rm -rf "$folder" "$folder.out" "$folder.err"
 }
 # Far above the slowest file here (half a minute); only a hang reaches it.
@@ -50,8 +70,8 @@ if ldd "$importer" | grep -e libasan -e libubsan >/dev/null; then
     sanitized=1
     echo "import_corpus: a sanitizer build, run without a memory cap per file" >&2
 fi
-export -f importOne
-export work importer share perFileSeconds perFileKilobytes
+export -f importOne checkHouse
+export work importer mapcheck firstView share perFileSeconds perFileKilobytes
 
 mkdir -p "$work/runs"
 roots=("$share/models")
@@ -62,7 +82,8 @@ tr '\n' '\0' <"$work/models" | xargs -0 -P 2 -I{} bash -c 'importOne "$1"' _ {} 
 sort -t $'\t' -k 2 "$work/results" -o "$work/results"
 
 [ "$(wc -l <"$work/results")" -eq "$(wc -l <"$work/models")" ] || fail "not every file was run"
-while IFS=$'\t' read -r code file reason; do
+blind=0
+while IFS=$'\t' read -r code file check reason; do
     case "$code" in
     0 | 2) ;;
     124) fail "$file: still running after $perFileSeconds seconds" ;;
@@ -70,14 +91,19 @@ while IFS=$'\t' read -r code file reason; do
     *) fail "$file: exit status $code${reason:+ ($reason)}" ;;
     esac
     case "$reason" in "left behind: "*) fail "$file: refused, and $reason" ;; esac
+    case "$check" in
+    clean | -) ;;
+    "its first view"*) blind=$((blind + 1)) && fail "$file: imported, but $check" ;;
+    *) fail "$file: imported, but $check" ;;
+    esac
 done <"$work/results"
 
 # Under the sanitizers their allocator meets the memory budget before the
 # importer's own operator new can name it, so the model the budget is for
 # is refused in their words: refused is what counts there.
 awk -F '\t' -v sanitized="$sanitized" '$1 == 2 {
-    if (sanitized && $2 == "models/invalid/OutOfMemory.off") $3 = "(over the memory budget)"
-    print $2 "\t" $3
+    if (sanitized && $2 == "models/invalid/OutOfMemory.off") $4 = "(over the memory budget)"
+    print $2 "\t" $4
 }' "$work/results" >"$work/refused"
 if grep -iE $'\t.*(image|material file)' "$work/refused" >"$work/for-images"; then
     fail "refused for an image or a material file:"
@@ -95,7 +121,7 @@ fi
 total="$(wc -l <"$work/models")"
 refused="$(wc -l <"$work/refused")"
 echo "$total model files ($(($(wc -l <"$work/all") - total)) side files beside them):" \
-    "$((total - refused)) imported, $refused refused" >&2
+    "$((total - refused)) imported, $refused refused; $blind first views show nothing" >&2
 cut -f 2 "$work/refused" | sed -E -e 's/^([^:]*):.*/\1/' |
     sort | uniq -c | sort -rn |
     sed 's/^/  refused: /' >&2

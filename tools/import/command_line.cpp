@@ -7,17 +7,18 @@
 const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads models (glTF, gltfpack's too, OBJ, Collada, FBX, 3DS, PLY, STL, IFC,\n"
-    ".ifczip, whatever Assimp reads) into one house in OUTDIR, in their shared\n"
-    "coordinates. Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF, OBJ, Collada, FBX, 3DS, PLY, STL, IFC, whatever Assimp\n"
+    "reads) into one house in OUTDIR. Walk it with  cd OUTDIR && roomwalk-windowed\n"
     "\n"
-    "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
+    "  --units m|cm|mm|in|ft  the models' unit (default: the file's, else by size)\n"
+    "  --scale F        metres per model unit, over any unit\n"
     "  --up y|z         the models' up axis (default y)\n"
     "  --start \"X Y Z PITCH YAW\"  eye at X Y Z (model units), looking PITCH down,\n"
     "                   YAW right of -z (default: the first model's camera, or\n"
     "                   in front of the models, eye 1.7 above their lowest point)\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model read in part or missing images or .mtl\n"
+    "  --keep-glass     draw glass opaque (default: left out, with a note)\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
     "  --max-images N   baked images in the house (default 256)\n"
     "  --max-texels N   millions of texels in them all (default 16)\n"
@@ -26,9 +27,8 @@ const char* const importHelp =
     "  --max-read-time S  seconds to read each model (default 60, +1 per MiB)\n"
     "  --help, --version  print this text, or the version\n"
     "\n"
-    "Faces show what their image shows, or its mean colour when small, of one\n"
-    "colour or over the budgets; lights, animation, lines and points are left\n"
-    "out with a note. Exit status 2 on an error in any model: nothing is left.\n";
+    "Lights, animation, lines and points are left out with a note. Exit status\n"
+    "2 on an error in any model: nothing is left. More in roomwalk-import(1).\n";
 
 namespace {
 
@@ -92,10 +92,17 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
     if (strncmp(option, "--max-", 6) == 0) {
         return budgetOption(option, value, options, problem);
     } else if (strcmp(option, "--scale") == 0) {
-        if (parseNumbers(value, &options->scale, 1) && options->scale > 0.0) {
+        options->hasScale = parseNumbers(value, &options->scale, 1) && options->scale > 0.0;
+        if (options->hasScale) {
             return true;
         }
         *problem = errorIn("", "--scale needs a number above 0, not %s", value);
+    } else if (strcmp(option, "--units") == 0) {
+        options->units = unitNamed(value);
+        if (options->units) {
+            return true;
+        }
+        *problem = errorIn("", "--units takes m, cm, mm, in or ft, not %s", value);
     } else if (strcmp(option, "--up") == 0) {
         if (strcmp(value, "y") == 0 || strcmp(value, "z") == 0) {
             options->zUp = value[0] == 'z';
@@ -113,7 +120,7 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
 }
 
 bool takesValue(const char* option) {
-    for (const char* known : {"--scale", "--up", "--start", "--max-side", "--max-images",
+    for (const char* known : {"--scale", "--units", "--up", "--start", "--max-side", "--max-images",
                               "--max-texels", "--max-surfaces"}) {
         if (strcmp(option, known) == 0) {
             return true;
@@ -138,6 +145,8 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
             command->options.force = true;
         } else if (strcmp(arg, "--strict") == 0) {
             command->options.strict = true;
+        } else if (strcmp(arg, "--keep-glass") == 0) {
+            command->options.keepGlass = true;
         } else if (takesValue(arg) && i + 1 < argc) {
             if (!parseValue(arg, argv[++i], &command->options, problem)) {
                 return false;

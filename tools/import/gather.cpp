@@ -64,6 +64,9 @@ void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
     }
     // The walk starts at the first model's camera: the others are parts of
     // its building, seen from where its author stood.
+    if (house->parts == 0) {
+        house->model.metresPerUnit = part->metresPerUnit;
+    }
     if (house->parts == 0 && part->hasCamera) {
         house->model.hasCamera = true;
         house->model.camera = part->camera;

@@ -26,11 +26,24 @@ void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
                 const std::vector<Quad>& quads);
 
 // Outside the model's bounds, in front of it (towards +z), the eye 1.7
-// above its lowest point, looking at its middle.
+// above its lowest point, looking at its middle; a model smaller than a
+// person is looked down on from where all of it shows.
 StartPose defaultStart(const std::vector<Quad>& quads);
-// --start when given, else the model's first camera, else defaultStart.
+// --start when given, else the model's first camera, else defaultStart. A
+// camera that shows nothing of the model within the far distance is moved
+// ahead along its line of sight, or replaced by defaultStart, and *note
+// says so.
 StartPose chooseStart(const ImportOptions& options, const Model& model,
-                      const std::vector<Quad>& quads);
+                      const std::vector<Quad>& quads, std::string* note);
+
+// A grid over the windowed program's view, for telling what a pose shows.
+struct ViewGrid {
+    int columns = 80, rows = 64;
+};
+// The share of the grid's cells that the quads cover seen from pose, within
+// the windowed program's near and far planes.
+double viewCoverage(const StartPose& pose, const std::vector<Quad>& quads,
+                    const ViewGrid& grid = ViewGrid());
 
 // The map of the quads, textured ones naming their bakes in
 // map_info/textures/; false with the reason.

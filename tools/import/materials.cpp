@@ -54,19 +54,35 @@ void readColours(const aiMaterial* material, Look* look) {
     }
 }
 
+// Opacity under which a material is glass: mostly see-through, as
+// windows are, which the map can only draw opaque.
+const float glassOpacity = 0.5f;
+
 void readSides(const aiMaterial* material, MaterialInfo* info) {
     int twoSided = 0;
     if (aiGetMaterialInteger(material, AI_MATKEY_TWOSIDED, &twoSided) == AI_SUCCESS) {
         info->doubleSided = twoSided != 0;
     }
+    // glTF's alpha counts only when blended: a masked material (leaves on a
+    // transparent background) is cut, not see-through, and an opaque one
+    // ignores it. Assimp hands it on as the opacity either way.
+    aiString alphaMode;
+    bool gltf = aiGetMaterialString(material, AI_MATKEY_GLTF_ALPHAMODE, &alphaMode) == AI_SUCCESS;
+    bool blended = gltf && strcmp(alphaMode.C_Str(), "BLEND") == 0;
     float opacity = 1.0f;
     if (aiGetMaterialFloat(material, AI_MATKEY_OPACITY, &opacity) == AI_SUCCESS && opacity < 1.0f) {
-        info->transparent = true;
+        info->transparent = !gltf || strcmp(alphaMode.C_Str(), "OPAQUE") != 0;
+        // Wholly clear is rather an exporter's slip than glass: Collada's
+        // transparency is often written the wrong way round.
+        info->glass = opacity > 0.0f && opacity < glassOpacity && (blended || !gltf);
     }
-    aiString alphaMode;
-    if (aiGetMaterialString(material, AI_MATKEY_GLTF_ALPHAMODE, &alphaMode) == AI_SUCCESS &&
-        strcmp(alphaMode.C_Str(), "BLEND") == 0) {
+    if (blended) {
         info->transparent = true;
+        aiColor4D colour;
+        if (aiGetMaterialColor(material, AI_MATKEY_BASE_COLOR, &colour) == AI_SUCCESS &&
+            colour.a < glassOpacity) {
+            info->glass = true;
+        }
     }
 }
 

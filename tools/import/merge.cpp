@@ -27,6 +27,12 @@ namespace {
 const double planeSlack = 0.0002;
 // Smallest sine of a corner angle: anything flatter is no convex quad.
 const double minCornerSine = 1e-3;
+// The map takes a surface's normal from the angle at corner 0 alone, and
+// its checker warns when that angle's sine is under 1e-6: a lone triangle
+// starts at a corner ten times wider than that. The simplifier leaves
+// slivers whose first corner is flat; one flat at every corner has no area
+// to show.
+const double minNormalSine = 1e-5;
 
 // An edge by the exact bits of its two ends, whichever way it runs, so that
 // the two triangles of a shared edge sort next to each other.
@@ -147,10 +153,36 @@ Quad upright(const Quad& quad) {
     return turned;
 }
 
-Quad singleQuad(const Triangle& t) {
+// The sine of the triangle's angle at corner c.
+double cornerSine(const Triangle& t, int c) {
+    Vec3 at = pointAt(t.corners[c]);
+    Vec3 u = sub(pointAt(t.corners[(c + 1) % 3]), at), w = sub(pointAt(t.corners[(c + 2) % 3]), at);
+    double lengths = length(u) * length(w);
+    double sine = lengths > 0.0 ? length(cross(u, w)) / lengths : 0.0;
+    return std::isfinite(sine) ? sine : 0.0;
+}
+
+// The corner a lone triangle's quad starts at: its own first when the map
+// lights it from there, as most are, else its widest; -1 when none is wide
+// enough.
+int normalCorner(const Triangle& t) {
+    int best = 0;
+    double bestSine = cornerSine(t, 0);
+    for (int c = 1; c < 3 && bestSine <= minNormalSine; c++) {
+        double sine = cornerSine(t, c);
+        if (sine > bestSine) {
+            best = c;
+            bestSine = sine;
+        }
+    }
+    return bestSine > minNormalSine ? best : -1;
+}
+
+// The triangle as a quad starting at corner first, turning the same way.
+Quad singleQuad(const Triangle& t, int first) {
     Quad quad;
     for (int c = 0; c < 4; c++) {
-        int from = c < 3 ? c : 2;
+        int from = (first + (c < 3 ? c : 2)) % 3;
         memcpy(quad.corners[c], t.corners[from], sizeof quad.corners[c]);
         memcpy(quad.uv[c], t.uv[from], sizeof quad.uv[c]);
     }
@@ -256,8 +288,8 @@ std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
         if (pairing.other >= 0) {
             used[pairing.other] = 1;
             quads.push_back(textured ? upright(pairing.quad) : pairing.quad);
-        } else {
-            quads.push_back(singleQuad(t1));
+        } else if (int first = normalCorner(t1); first >= 0) {
+            quads.push_back(singleQuad(t1, first));
         }
     }
     return quads;

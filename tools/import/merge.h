@@ -16,7 +16,8 @@ struct Quad {
 
 // Pairs adjacent coplanar triangles of one look whose texture coordinates
 // continue across their shared edge into convex quads; the rest become a
-// quad each.
+// quad each, starting at a corner the map can take their normal from. A
+// triangle flat at every corner has no area to show and is left out.
 std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
                                  const std::vector<Look>& looks);
 
@@ -25,12 +26,16 @@ struct SimplifyCounts {
     int64_t trianglesBefore = 0, surfacesBefore = 0;
     bool simplified = false;
     int64_t crowdPieces = 0, crowdKept = 0; // small flat pieces thinned, and kept of them
+    bool pictureGaveWay = false;            // over twice the budget, simplified without bounds
 };
 // The model's quads, at most maxSurfaces of them (0: no limit) when the
 // simplifier can get there: a model over the budget is simplified where it
 // is densest, keeping the borders of its pieces, its texture seams and its
-// looks, and merged again; if that is not enough, its crowds of small flat
-// pieces are thinned. A model within it is merged as it is.
+// looks, and merged again, each surface moving at most a hundredth of the
+// model's size, or of its piece's for a piece under a tenth of the model's; if that is not enough,
+// its crowds of small flat pieces are thinned. What is left over the budget is kept, to keep the
+// picture, up to twice the budget; past that the simplifier runs without its bounds. A model within
+// it is merged as it is.
 std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
 
 // When merging and simplifying left the model's quads over maxSurfaces,

@@ -46,14 +46,28 @@ struct Triangle {
     float corners[3][3];
     float uv[3][2];
     int look;
+    // The back of a double-sided face: the same corners, turned. Front and
+    // back are kept apart when simplifying, or the two would close a leaf
+    // into a solid with no border that collapses to nothing.
+    bool back = false;
+};
+
+// A unit of length a model may be in.
+struct LengthUnit {
+    const char* symbol; // as --units takes it
+    const char* name;   // as the summary says it
+    double metres;
 };
 
 struct ImportOptions {
-    double scale = 1.0;
+    bool hasScale = false;             // --scale, over any unit
+    double scale = 1.0;                // metres per model unit
+    const LengthUnit* units = nullptr; // --units, over the file's or the guess
     bool zUp = false;
     bool hasStart = false;
     double start[5] = {0, 0, 0, 0, 0}; // --start: eye in model units, pitch, yaw
     bool force = false;
+    bool keepGlass = false; // draw glass opaque instead of leaving it out
     // Refuse a model Assimp reads only in part, or whose images or material
     // file cannot be had.
     bool strict = false;
@@ -71,6 +85,7 @@ struct ImportCounts {
     int64_t backCopies = 0; // added for double-sided materials
     int64_t lines = 0, points = 0;
     int lights = 0, animations = 0, transparent = 0;
+    int64_t glass = 0;     // faces of mostly transparent materials, left out
     int64_t lostImage = 0; // faces shown in their material's colour: the image was missing
 };
 
@@ -85,7 +100,13 @@ struct Model {
     // An image or material file that could not be had, and what its faces
     // show instead: a warning each, or a refusal with --strict.
     std::vector<std::string> missing;
-    std::vector<std::string> notes;   // what the read before Assimp left out
+    std::vector<std::string> notes; // what the read before Assimp left out
+    // The model's size: metres per unit of its file (for --start), whether
+    // its file states no unit so that its triangles and camera are still in
+    // its own units until decideUnits, and the summary's line on its unit.
+    double metresPerUnit = 1.0;
+    bool unitless = false;
+    std::string unitNote;
 };
 
 // Reads the model through Assimp and decodes its images; false with what
@@ -124,6 +145,30 @@ std::string findImage(const char* modelPath, const std::string& name, std::strin
 // face gets its back as a second triangle.
 void addTriangle(Model* model, const double corners[3][3], const float uv[3][2], int look,
                  bool doubleSided);
+
+// The unit --units names (m, cm, mm, in, ft), or null.
+const LengthUnit* unitNamed(const char* text);
+// The unit of a model whose file states none, from its size in its own
+// units along x, y and z, and the summary's words on why.
+struct UnitChoice {
+    LengthUnit unit;
+    std::string reason;
+};
+UnitChoice unitFromSize(const double size[3]);
+// How a model read from path (or bytes, of the format formatHint) comes
+// to the map: metres per file unit, and the scale to apply to what Assimp
+// made of it, which has applied some units itself; fbxUnitScale is the FBX
+// scene's UnitScaleFactor, 0 when it has none.
+struct ModelUnit {
+    double metresPerUnit = 1.0, scale = 1.0;
+    bool undecided = false; // no unit stated or given: decideUnits measures it
+    std::string note;       // the summary's line, empty for plain metres
+};
+ModelUnit modelUnit(const ImportOptions& options, const char* path, const uint8_t* bytes,
+                    size_t size, const char* formatHint, double fbxUnitScale);
+// The models of no stated unit, measured together since they share their
+// coordinates, and scaled to metres.
+void decideUnits(std::vector<Model>* parts);
 
 // Where --start puts the eye, from model units to the map's.
 StartPose startFromOptions(const ImportOptions& options);

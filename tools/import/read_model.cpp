@@ -186,6 +186,22 @@ void readMaterials(SceneReader* reader) {
     reader->materialLook.assign(reader->materials.size(), -1);
 }
 
+// Whether every mesh with faces shows glass.
+bool allGlass(const SceneReader& reader) {
+    bool any = false;
+    for (unsigned i = 0; i < reader.scene->mNumMeshes; i++) {
+        const aiMesh* mesh = reader.scene->mMeshes[i];
+        if (!mesh || mesh->mNumFaces == 0 || mesh->mMaterialIndex >= reader.materials.size()) {
+            continue;
+        }
+        if (!reader.materials[mesh->mMaterialIndex].glass) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 // Room for every face once, so the list is not copied as it grows.
 void reserveFaces(const aiScene* scene, Model* model) {
     size_t faces = 0;
@@ -200,13 +216,38 @@ void readTheRest(const SceneReader& reader) {
     const aiScene* scene = reader.scene;
     Model* model = reader.model;
     for (const MaterialInfo& material : reader.materials) {
-        model->counts.transparent += material.used && material.transparent;
+        model->counts.transparent +=
+            material.used && material.transparent && !(material.glass && !reader.keepGlass);
     }
     model->counts.lights = (int)scene->mNumLights;
     model->counts.animations = (int)scene->mNumAnimations;
     if (scene->mNumCameras > 0 && scene->mCameras) {
         model->hasCamera = cameraPose(scene, reader.toMap, &model->camera);
     }
+}
+
+// FBX's unit scale (centimetres per unit), which Assimp reports and does
+// not apply; 0 when the scene has none.
+double fbxUnitScale(const aiScene* scene) {
+    double value = 0.0;
+    float single = 0.0f;
+    if (!scene->mMetaData) {
+        return 0.0;
+    }
+    if (scene->mMetaData->Get("UnitScaleFactor", value)) {
+        return value;
+    }
+    return scene->mMetaData->Get("UnitScaleFactor", single) ? single : 0.0;
+}
+
+// The scale from what Assimp made to the map, and the model's unit.
+Matrix unitToMap(const ImportOptions& options, const ModelUnit& unit, Model* model) {
+    model->metresPerUnit = unit.metresPerUnit;
+    model->unitless = unit.undecided;
+    model->unitNote = unit.note;
+    ImportOptions scaled = options;
+    scaled.scale = unit.scale;
+    return modelToMap(scaled);
 }
 
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,
@@ -234,11 +275,18 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
     SceneReader reader;
     reader.path = path;
     reader.scene = scene;
-    reader.toMap = modelToMap(options);
+    reader.toMap = unitToMap(
+        options, modelUnit(options, path, bytes, size, formatHint, fbxUnitScale(scene)), model);
     reader.model = model;
     reader.filesAllowed = bytes == nullptr;
     reader.strict = options.strict;
+    reader.keepGlass = options.keepGlass;
     readMaterials(&reader);
+    if (!reader.keepGlass && allGlass(reader)) {
+        reader.keepGlass = true;
+        model->notes.push_back("every face is glass (mostly transparent): drawn opaque, since "
+                               "leaving glass out would leave nothing");
+    }
     reserveFaces(scene, model);
     if (!readNodes(&reader)) {
         *problem = reader.problem;

@@ -24,6 +24,7 @@ struct PartSummary {
     ImportCounts counts;
     std::vector<std::string> partial, missing;
     std::vector<std::string> notes; // what the read before Assimp left out
+    std::string unitNote;
     int64_t faces = 0, quads = 0;
     int64_t maxSurfaces = 0; // its share of the house's surface budget
     SimplifyCounts simplified;
@@ -34,7 +35,8 @@ struct Import {
     GatheredHouse house;
     std::vector<PartSummary> parts;
     BakeSet set;
-    std::string folder; // the house being written, beside the target
+    std::string folder;    // the house being written, beside the target
+    std::string startNote; // where the walk starts, when not where the file says
     Diagnostic problem;
 };
 
@@ -80,6 +82,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     if (!readModels(models, options, &parts, &import->problem)) {
         return false;
     }
+    decideUnits(&parts);
     beginStage("merging", 0.4, 0.5);
     for (size_t i = 0; i < parts.size(); i++) {
         Model& part = parts[i];
@@ -89,6 +92,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         summary.partial = part.partial;
         summary.missing = part.missing;
         summary.notes = part.notes;
+        summary.unitNote = part.unitNote;
         summary.maxSurfaces = surfaceShare(options, parts, i);
         std::vector<Quad> quads =
             mergeWithinBudget(&part, summary.maxSurfaces, &summary.simplified);
@@ -123,7 +127,7 @@ bool writeHouse(const ImportCommand& command, Import* import) {
         return false;
     }
     beginStage("writing", 0.9, 1.0);
-    StartPose start = chooseStart(command.options, house.model, house.quads);
+    StartPose start = chooseStart(command.options, house.model, house.quads, &import->startNote);
     return writeHouseMap((mapFolder + "/house.txt").c_str(), joined(command.models).c_str(), start,
                          house.quads, house.model.looks, import->set, &import->problem);
 }
@@ -171,6 +175,12 @@ void printNotes(const PartSummary& part) {
         report(note, path, 0, "%d lights left out; Roomwalk lights every house with its own",
                counts.lights);
     }
+    if (counts.glass > 0) {
+        report(note, path, 0,
+               "%lld faces of glass (mostly transparent materials) left out; the map draws "
+               "everything opaque, --keep-glass draws them so",
+               (long long)counts.glass);
+    }
     if (counts.transparent > 0) {
         report(note, path, 0, "%d transparent materials drawn opaque; the map has no transparency",
                counts.transparent);
@@ -190,9 +200,12 @@ void printSummary(const PartSummary& part) {
     printf("%s: %lld triangles read, %lld surfaces written (%lld pairs merged)\n",
            part.path.c_str(), (long long)counts.triangles, (long long)part.quads,
            (long long)(part.faces - part.quads));
+    if (!part.unitNote.empty()) {
+        printf("  %s\n", part.unitNote.c_str());
+    }
     if (part.maxSurfaces > 0 && part.quads > part.maxSurfaces) {
-        printf("  %lld surfaces, over the budget of %lld: the simplifier keeps the borders of the "
-               "model's separate pieces\n",
+        printf("  %lld surfaces, over the budget of %lld: kept, up to twice the budget, since "
+               "fewer would lose what the model shows\n",
                (long long)part.quads, (long long)part.maxSurfaces);
     }
     if (part.simplified.simplified || part.simplified.crowdPieces > 0) {
@@ -201,6 +214,10 @@ void printSummary(const PartSummary& part) {
                (long long)part.maxSurfaces, (long long)part.simplified.trianglesBefore,
                (long long)part.faces, (long long)part.simplified.surfacesBefore,
                (long long)part.quads);
+    }
+    if (part.simplified.pictureGaveWay) {
+        printf("  over twice the budget even so: simplified further, past what keeps the picture; "
+               "raise --max-surfaces to keep it\n");
     }
     if (part.simplified.crowdPieces > 0) {
         printf(
@@ -225,6 +242,9 @@ void printSummary(const PartSummary& part) {
 void printReport(const std::string& target, const Import& import) {
     for (const PartSummary& part : import.parts) {
         printNotes(part);
+    }
+    if (!import.startNote.empty()) {
+        report(Severity::Note, import.parts[0].path, 0, "%s", import.startNote.c_str());
     }
     for (const PartSummary& part : import.parts) {
         printSummary(part);

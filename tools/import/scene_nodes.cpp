@@ -136,11 +136,17 @@ bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
         !mesh->mFaces) {
         return true;
     }
+    const MaterialInfo& material = reader->materials[mesh->mMaterialIndex];
+    if (material.glass && !reader->keepGlass) {
+        reader->materials[mesh->mMaterialIndex].used = true;
+        reader->model->counts.glass += mesh->mNumFaces;
+        reader->model->counts.triangles += mesh->mNumFaces;
+        return true;
+    }
     int look = materialLookIndex(reader, mesh->mMaterialIndex);
     if (look < 0) {
         return false;
     }
-    const MaterialInfo& material = reader->materials[mesh->mMaterialIndex];
     // A copy: vertex colours add looks, which may move the vector.
     const Look base = reader->model->looks[look];
     bool textured = base.image >= 0;
@@ -172,6 +178,7 @@ bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
 // A double-sided face's back: the same corners the other way round.
 Triangle backOf(const Triangle& triangle) {
     Triangle back = triangle;
+    back.back = true;
     for (int i = 0; i < 3; i++) {
         back.corners[1][i] = triangle.corners[2][i];
         back.corners[2][i] = triangle.corners[1][i];

@@ -23,6 +23,7 @@ struct MaterialInfo {
     Look look;
     bool doubleSided = false;
     bool transparent = false;
+    bool glass = false; // mostly transparent: left out unless --keep-glass
     unsigned uvChannel = 0;
     std::string imageName; // empty when untextured
     bool used = false;
@@ -37,6 +38,7 @@ struct SceneReader {
     Model* model;
     bool filesAllowed; // false for a model read from memory
     bool strict;       // an image that cannot be had refuses the model
+    bool keepGlass;    // --keep-glass: glass is drawn opaque, not left out
     std::vector<MaterialInfo> materials;
     std::vector<int> materialLook; // per material: its look, once its image is known
     std::map<std::string, int> imageIndex;
