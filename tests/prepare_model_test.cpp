@@ -17,20 +17,6 @@ namespace {
 
 const std::string corpusIfc = "/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc";
 
-std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-            names.push_back(entry->d_name);
-        }
-    }
-    if (dir) {
-        closedir(dir);
-    }
-    return names;
-}
-
 struct HostileCase {
     const char* file; // in tests/fixtures/import
     const char* error;

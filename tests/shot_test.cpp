@@ -109,20 +109,6 @@ TEST(Overview, LooksOnlyAtCornersThatAreNumbers) {
     EXPECT_FALSE(overviewPose(empty, windowedSettings, 1.25, &clean, &farClean));
 }
 
-std::vector<std::string> entriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-            names.push_back(entry->d_name);
-        }
-    }
-    if (dir) {
-        closedir(dir);
-    }
-    return names;
-}
-
 Picture pictureOf(int width, int height, std::vector<uint8_t> rgba) {
     Picture picture;
     picture.width = width;
@@ -176,7 +162,7 @@ TEST(WritePng, ThePictureReadsBackAndNothingElseIsLeft) {
     stbi_image_free(read);
     EXPECT_EQ(channels, 4);
     // The file it was written as beside the target is gone.
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"out.png"});
 
     EXPECT_FALSE(writePng(pictureOf(2, 2, rgba), folder + "/none/out.png", &problem));
     EXPECT_NE(problem.text.find("No such file"), std::string::npos) << problem.text;

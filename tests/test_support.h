@@ -13,6 +13,8 @@ std::string testNameOf(const char* description);
 // returns its path; name may hold subfolders.
 std::string writeTempFile(const std::string& name, const std::string& contents);
 std::string tempDir();
+// The names in a folder, but . and .., sorted so that lists compare as sets.
+std::vector<std::string> entries(const std::string& folder);
 // The whole of a file, or nothing when it cannot be read.
 std::string readWholeFile(const std::string& path);
 
