@@ -30,7 +30,7 @@ const char* const helpText =
     "                    YAW degrees to the right of looking along -z\n"
     "  --fullscreen      with roomwalk's field of view and far distance\n"
     "  --force           replace OUT.png when it exists\n"
-    "  --scale F, --up y|z\n"
+    "  --scale F, --units U, --up y|z, --keep-glass\n"
     "                    passed to roomwalk-import (see roomwalk-import --help)\n"
     "  --help, --version print this text, or the version\n"
     "\n"
@@ -74,7 +74,7 @@ bool valueOption(const std::string& arg, const char* value, ShotArgs* args, Diag
         if (!parsePose(value, &args->view)) {
             *problem = errorIn("", "--pose needs five numbers \"X Y Z PITCH YAW\", not %s", value);
         }
-    } else if (arg == "--scale" || arg == "--up") {
+    } else if (arg == "--scale" || arg == "--units" || arg == "--up") {
         args->importOptions.insert(args->importOptions.end(), {arg, value});
     } else {
         return false;
@@ -102,6 +102,8 @@ int parseArgs(int argc, char** argv, ShotArgs* args, Diagnostic* problem) {
             args->view.fullScreen = true;
         } else if (arg == "--force") {
             args->force = true;
+        } else if (arg == "--keep-glass") {
+            args->importOptions.push_back(arg);
         } else if (i + 1 < argc && valueOption(arg, argv[i + 1], args, problem)) {
             i++;
         } else {
