@@ -184,6 +184,27 @@ TEST(MapCheck, TexturesAreReadWithTheBmpReader) {
     EXPECT_EQ(run.status, 0);
 }
 
+// Given a house folder, the checker reads the map the programs read there
+// and opens texture names from the folder, as the programs started there do.
+TEST(MapCheck, AHouseFolderIsCheckedAsTheProgramsRunInIt) {
+    std::string folder = tempDir() + "/house";
+    writeTempFile("house/textures/good.bmp", tinyBmp());
+    std::string absolute = writeTempFile("elsewhere/good.bmp", tinyBmp());
+    std::string path =
+        writeTempFile("house/map_info/house.txt",
+                      "0 -1.7 0 0 0\nNUM TEXTURES = 3\ntextures/good.bmp\ntextures/missing.bmp\n" +
+                          absolute + "\nNUM SURFACES = 1\nTEXTURE = 0\n" + square);
+    ASSERT_EQ(path, folder + "/map_info/house.txt");
+    for (const std::string& given : {folder, folder + "/"}) {
+        ToolRun run = runCheck({given});
+        EXPECT_EQ(run.status, 2) << given;
+        EXPECT_EQ(run.err, prefixed(folder + "/textures/missing.bmp" +
+                                    ": error: cannot open: No such file or directory\n") +
+                               summary(path, 1, 3, 0, 1))
+            << given;
+    }
+}
+
 // %s in a case's text stands for the texture's path.
 std::string withPath(const std::string& text, const std::string& path) {
     std::string out = text;
@@ -309,7 +330,7 @@ TEST(MapCheck, ListPrintsTheListingOnTheStandardOutput) {
 TEST(MapCheck, HelpAndBadArguments) {
     ToolRun run = runCheck({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("usage: roomwalk-mapcheck [--list] [MAP]"), std::string::npos);
+    EXPECT_NE(run.out.find("usage: roomwalk-mapcheck [--list] [MAP|HOUSE_DIR]"), std::string::npos);
     EXPECT_NE(run.out.find("exit status 2"), std::string::npos);
 
     for (const char* bad : {"--bogus", "second-map.txt"}) {

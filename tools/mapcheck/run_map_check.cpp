@@ -7,15 +7,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
 const char* const helpText =
-    "usage: roomwalk-mapcheck [--list] [MAP]\n"
+    "usage: roomwalk-mapcheck [--list] [MAP|HOUSE_DIR]\n"
     "\n"
     "Checks a Roomwalk map as the programs read it. MAP defaults to\n"
     "map_info/house.txt. Run it from the folder the programs run in: texture\n"
-    "names are opened relative to the working directory.\n"
+    "names are opened relative to the working directory. A house folder is\n"
+    "checked as the programs run in it: its map_info/house.txt, and texture\n"
+    "names relative to the folder.\n"
     "\n"
     "  --list   also print the listing of the map (start point, textures, and\n"
     "           the corners of every surface) on the standard output\n"
@@ -41,10 +45,29 @@ const char* const helpText =
     "stream as roomwalk-mapcheck: FILE:LINE: error|warning|note: text.\n";
 
 struct Command {
-    const char* path = mapPath;
+    std::string path = mapPath;
+    std::string folder; // texture names are relative to it; empty: the working directory
     bool list = false;
     bool help = false;
 };
+
+// A house folder names the map the programs read in it; its textures are
+// then found where the programs, started there, would find them.
+void takeHouseFolder(Command* command) {
+    struct stat info;
+    if (stat(command->path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return;
+    }
+    command->folder = command->path;
+    if (command->folder.back() != '/') {
+        command->folder += '/';
+    }
+    command->path = command->folder + mapPath;
+}
+
+std::string inFolder(const std::string& folder, const char* name) {
+    return folder.empty() || name[0] == '/' ? name : folder + name;
+}
 
 bool parseCommand(int argc, char** argv, Command* command) {
     bool pathGiven = false;
@@ -66,10 +89,11 @@ bool parseCommand(int argc, char** argv, Command* command) {
 }
 
 // Everything the checks find, in the order a reader of the map meets it.
-std::vector<Diagnostic> checkMap(const char* path, const Map& map, const MapLines& lines) {
+std::vector<Diagnostic> checkMap(const Command& command, const Map& map, const MapLines& lines) {
+    const char* path = command.path.c_str();
     std::vector<Diagnostic> found;
     for (int i = 0; i < map.numTextures; i++) {
-        checkTexture(textureName(&map, i), &found);
+        checkTexture(inFolder(command.folder, textureName(&map, i)).c_str(), &found);
     }
     checkStartFinite(path, map, lines, Severity::Warning, &found);
     for (int i = 0; i < map.numSurfaces; i++) {
@@ -98,9 +122,10 @@ int runMapCheck(int argc, char** argv) {
         fputs(helpText, stdout);
         return 0;
     }
+    takeHouseFolder(&command);
     std::vector<Diagnostic> problems;
     MapLines lines;
-    MapHandle map = readToolMap(command.path, &problems, &lines);
+    MapHandle map = readToolMap(command.path.c_str(), &problems, &lines);
     if (!map) {
         for (const Diagnostic& problem : problems) {
             printDiagnostic(problem);
@@ -111,12 +136,13 @@ int runMapCheck(int argc, char** argv) {
         printMap(stdout, map.get());
         fflush(stdout);
     }
-    std::vector<Diagnostic> found = checkMap(command.path, *map, lines);
+    std::vector<Diagnostic> found = checkMap(command, *map, lines);
     for (const Diagnostic& diagnostic : found) {
         printDiagnostic(diagnostic);
     }
     int warnings = countOf(found, Severity::Warning), errors = countOf(found, Severity::Error);
-    report(Severity::Note, command.path, 0, "%d surfaces, %d textures: %d warnings, %d errors",
-           map->numSurfaces, map->numTextures, warnings, errors);
+    report(Severity::Note, command.path.c_str(), 0,
+           "%d surfaces, %d textures: %d warnings, %d errors", map->numSurfaces, map->numTextures,
+           warnings, errors);
     return errors > 0 ? 2 : (warnings > 0 ? 1 : 0);
 }
