@@ -10,7 +10,7 @@ neededPackages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
     xvfb xdotool x11-utils x11-apps openbox xauth imagemagick valgrind assimp-testmodels time
     dpkg-dev file lintian desktop-file-utils mandoc nettle-dev appstream libxml2-utils
     shared-mime-info libglib2.0-bin libnotify-bin graphviz libwebp-dev libzip-dev nlohmann-json3-dev
-    libmeshoptimizer-dev gltfpack procps)
+    libmeshoptimizer-dev gltfpack procps libexpat1-dev)
 
 installMissing() {
     local missing=() package

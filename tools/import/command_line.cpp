@@ -8,14 +8,16 @@ const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
     "Reads models (glTF, gltfpack's too, OBJ, Collada, FBX, 3DS, PLY, STL, IFC,\n"
-    ".ifczip, whatever Assimp reads) into one house in OUTDIR, in their shared\n"
-    "coordinates. Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    ".ifczip, whatever Assimp reads) and Sweet Home 3D homes (.sh3d) into one\n"
+    "house in OUTDIR, in their shared coordinates.\n"
+    "Walk it with  cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --scale F        metres per model unit (default 1; glTF is in metres)\n"
     "  --up y|z         the models' up axis (default y)\n"
     "  --start \"X Y Z PITCH YAW\"  eye at X Y Z (model units), looking PITCH down,\n"
     "                   YAW right of -z (default: the first model's camera, or\n"
     "                   in front of the models, eye 1.7 above their lowest point)\n"
+    "  --viewpoint NAME start at a .sh3d home's named viewpoint\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model read in part or missing images or .mtl\n"
     "  --max-side N     largest side of a baked image (default 1024)\n"
@@ -96,6 +98,9 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
             return true;
         }
         *problem = errorIn("", "--scale needs a number above 0, not %s", value);
+    } else if (strcmp(option, "--viewpoint") == 0) {
+        options->viewpoint = value;
+        return true;
     } else if (strcmp(option, "--up") == 0) {
         if (strcmp(value, "y") == 0 || strcmp(value, "z") == 0) {
             options->zUp = value[0] == 'z';
@@ -113,8 +118,8 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
 }
 
 bool takesValue(const char* option) {
-    for (const char* known : {"--scale", "--up", "--start", "--max-side", "--max-images",
-                              "--max-texels", "--max-surfaces"}) {
+    for (const char* known : {"--scale", "--up", "--start", "--viewpoint", "--max-side",
+                              "--max-images", "--max-texels", "--max-surfaces"}) {
         if (strcmp(option, known) == 0) {
             return true;
         }

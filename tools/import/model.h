@@ -61,6 +61,7 @@ struct ImportOptions {
     int64_t maxImages = 256;      // baked images in the whole house
     int64_t maxTexels = 16000000; // texels of all baked images together
     int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
+    std::string viewpoint;        // a home's named viewpoint to start at
 };
 
 // What the map cannot hold, and the faces left out, for the summary.
@@ -85,7 +86,7 @@ struct Model {
     // An image or material file that could not be had, and what its faces
     // show instead: a warning each, or a refusal with --strict.
     std::vector<std::string> missing;
-    std::vector<std::string> notes;   // what the read before Assimp left out
+    std::vector<std::string> notes; // what the read before Assimp left out
 };
 
 // Reads the model through Assimp and decodes its images; false with what

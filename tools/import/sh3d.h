@@ -1,0 +1,91 @@
+// Homes from Sweet Home 3D (.sh3d): a zip holding Home.xml, the design of
+// walls, rooms, doors and windows, levels and cameras, in centimetres on a
+// plan whose x runs right, y down the page (towards the viewer in 3D) and
+// elevation up. The house is built from the design itself, in metres.
+#pragma once
+
+#include "model.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A colour as the designer writes it, "FFRRGGBB"; set false for "as the
+// designer's default".
+struct HomeColor {
+    bool set = false;
+    float rgb[3] = {0.8f, 0.8f, 0.8f};
+};
+
+struct HomeLevel {
+    std::string id;
+    double elevation = 0, height = 0; // height 0: the home's wall height
+};
+
+struct HomeWall {
+    std::string id, level, wallAtStart, wallAtEnd;
+    double xStart = 0, yStart = 0, xEnd = 0, yEnd = 0;
+    double thickness = 0, height = 0, heightAtEnd = -1; // height 0: the home's
+    double arcExtent = 0;                               // radians, 0 straight
+    HomeColor left, right, top;
+};
+
+// A door or window: its box on the plan, at its elevation.
+struct HomeOpening {
+    std::string level;
+    double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
+};
+
+struct HomeRoom {
+    std::string level;
+    std::vector<double> points; // x, y pairs
+    bool floorVisible = true, ceilingVisible = true;
+    HomeColor floor, ceiling;
+};
+
+struct HomeCamera {
+    std::string name;
+    double x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+};
+
+struct HomeDesign {
+    double wallHeight = 250;
+    std::vector<HomeLevel> levels;
+    std::vector<HomeWall> walls;
+    std::vector<HomeOpening> openings;
+    std::vector<HomeRoom> rooms;
+    bool hasObserver = false;
+    HomeCamera observer;
+    std::vector<HomeCamera> viewpoints; // the stored, named cameras
+    int64_t furniture = 0;              // pieces not built, for the notes
+};
+
+// Limits a home is held to, so that a hostile file is refused early.
+const size_t maxHomeXmlBytes = 64u << 20;
+const int64_t maxHomeElements = 200000;
+const size_t maxRoomPoints = 1000; // ear clipping takes up to their cube
+const double maxHomeLength = 1e6;  // centimetres: 10 km
+
+// True for a path named .sh3d.
+bool isHomePath(const char* path);
+// Home.xml's text into the design; false with the reason in words for the
+// modeller. Entity declarations are refused outright.
+bool parseHomeXml(const char* text, size_t size, HomeDesign* design, std::string* error);
+// The design of the .sh3d at path; false with the reason.
+bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
+// Walls with their openings cut, the rooms' floors and ceilings, in map
+// units, and the observer as the model's camera.
+void buildHome(const HomeDesign& design, Model* model);
+// The whole read, as readModel does it for other models.
+bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
+
+// Used by the builders: a look of one colour, shared by every face of it.
+int homeLook(Model* model, const HomeColor& color);
+// Adds the plane polygon (map units) as triangles facing along `facing`,
+// ears clipped so that concave outlines fill only their inside.
+void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corners,
+                    const double facing[3], int look);
+void buildWalls(const HomeDesign& design, Model* model);
+double levelElevation(const HomeDesign& design, const std::string& level);
