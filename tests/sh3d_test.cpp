@@ -259,8 +259,8 @@ TEST(HomeCameras, ObserverAndViewpointsBecomeStartPoses) {
         "pitch='0.1'/>"
         "<camera attribute='storedCameras' name='Kitchen' x='300' y='50' z='160' "
         "yaw='1.5707963' pitch='0'/>"
-        "<camera attribute='storedCameras' name='Hall' x='0' y='0' z='150' yaw='3.1415926' "
-        "pitch='0'/>" +
+        "<observerCamera attribute='storedCamera' name='Hall' x='0' y='0' z='150' "
+        "yaw='3.1415926' pitch='0'/>" +
         std::string(doorWall);
     std::string path = writeHome("cameras.sh3d", cameras);
     struct Case {

@@ -38,6 +38,15 @@ struct HomeOpening {
     double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
 };
 
+// A piece of furniture, door, window or light with its model entry.
+struct HomePiece {
+    std::string level, name, model;
+    double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // the model's own turn, row by row
+    bool mirrored = false;
+    HomeColor color;
+};
+
 struct HomeRoom {
     std::string level;
     std::vector<double> points; // x, y pairs
@@ -56,10 +65,10 @@ struct HomeDesign {
     std::vector<HomeWall> walls;
     std::vector<HomeOpening> openings;
     std::vector<HomeRoom> rooms;
+    std::vector<HomePiece> pieces;
     bool hasObserver = false;
     HomeCamera observer;
     std::vector<HomeCamera> viewpoints; // the stored, named cameras
-    int64_t furniture = 0;              // pieces not built, for the notes
 };
 
 // Limits a home is held to, so that a hostile file is refused early.
@@ -88,4 +97,13 @@ int homeLook(Model* model, const HomeColor& color);
 void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corners,
                     const double facing[3], int look);
 void buildWalls(const HomeDesign& design, Model* model);
+// Each piece's model read from the home's entries through the importer's
+// usual path, fitted to its box and placed; what cannot be read becomes a
+// note and is left out.
+void buildFurniture(const char* path, const HomeDesign& design, Model* model);
+const size_t maxPieceEntryBytes = 256u << 20;
+// An entry of the open home zip, at most limit bytes; false with the reason.
+struct zip;
+bool unpackHomeEntry(struct zip* archive, const char* name, size_t limit, std::string* bytes,
+                     std::string* error);
 double levelElevation(const HomeDesign& design, const std::string& level);

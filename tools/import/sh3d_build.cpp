@@ -168,7 +168,6 @@ void buildHome(const HomeDesign& design, Model* model) {
     for (const HomeRoom& room : design.rooms) {
         addRoom(design, room, model);
     }
-    model->counts.triangles = (int64_t)model->triangles.size();
     if (design.hasObserver) {
         model->hasCamera = true;
         model->camera = poseOf(design.observer);
@@ -201,11 +200,8 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
                            options.viewpoint.c_str(), names.c_str());
         return false;
     }
-    if (design.furniture > 0) {
-        model->notes.push_back(std::to_string(design.furniture) +
-                               " pieces of furniture, doors and windows are left out; the "
-                               "openings of doors and windows are cut");
-    }
+    buildFurniture(path, design, model);
+    model->counts.triangles = (int64_t)model->triangles.size();
     if (model->triangles.empty()) {
         *problem = errorIn(path, "the home has no walls or rooms to walk");
         return false;

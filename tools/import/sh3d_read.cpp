@@ -4,6 +4,7 @@
 // within a house's bounds, and element counts and sizes are capped.
 #include "sh3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,17 +118,43 @@ void readWall(XmlRead* read, const char** atts) {
     }
 }
 
-void readOpening(XmlRead* read, const char** atts) {
-    read->design->furniture++;
-    HomeOpening opening;
-    opening.level = text(atts, "level");
-    bool ok =
-        length(read, atts, "x", &opening.x) && length(read, atts, "y", &opening.y) &&
-        length(read, atts, "elevation", &opening.elevation) &&
-        angle(read, atts, "angle", &opening.angle) && size(read, atts, "width", &opening.width) &&
-        size(read, atts, "depth", &opening.depth) && size(read, atts, "height", &opening.height);
-    if (ok && flag(atts, "visible", true)) {
-        read->design->openings.push_back(opening);
+// "m00 m01 m02 m10 ... m22"; anything else leaves the model unturned.
+void readRotation(const char** atts, double rotation[9]) {
+    const char* text = attribute(atts, "modelRotation");
+    double values[9];
+    for (int i = 0; text && i < 9; i++) {
+        char* end;
+        values[i] = strtod(text, &end);
+        if (end == text || !std::isfinite(values[i]) || std::fabs(values[i]) > 1.001) {
+            return;
+        }
+        text = end;
+    }
+    if (text) {
+        std::copy(values, values + 9, rotation);
+    }
+}
+
+void readPiece(XmlRead* read, const char** atts, bool opening) {
+    HomePiece piece;
+    piece.level = text(atts, "level");
+    piece.name = text(atts, "name");
+    piece.model = text(atts, "model");
+    piece.mirrored = flag(atts, "modelMirrored", false);
+    piece.color = color(atts, "color");
+    readRotation(atts, piece.rotation);
+    bool ok = length(read, atts, "x", &piece.x) && length(read, atts, "y", &piece.y) &&
+              length(read, atts, "elevation", &piece.elevation) &&
+              angle(read, atts, "angle", &piece.angle) && size(read, atts, "width", &piece.width) &&
+              size(read, atts, "depth", &piece.depth) && size(read, atts, "height", &piece.height);
+    if (!ok || !flag(atts, "visible", true)) {
+        return;
+    }
+    read->design->pieces.push_back(piece);
+    if (opening) {
+        HomeOpening cut = {piece.level, piece.x,     piece.y,     piece.elevation,
+                           piece.angle, piece.width, piece.depth, piece.height};
+        read->design->openings.push_back(cut);
     }
 }
 
@@ -170,7 +197,8 @@ void readCamera(XmlRead* read, const char** atts, bool observer) {
     if (observer && role == "observerCamera") {
         read->design->hasObserver = true;
         read->design->observer = camera;
-    } else if (role == "storedCameras" && !camera.name.empty()) {
+    } else if (role.compare(0, 12, "storedCamera") == 0 && !camera.name.empty()) {
+        // The designer writes "storedCamera" on the observer's copies.
         read->design->viewpoints.push_back(camera);
     }
 }
@@ -195,9 +223,9 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** att
     } else if (strcmp(name, "wall") == 0) {
         readWall(read, atts);
     } else if (strcmp(name, "doorOrWindow") == 0) {
-        readOpening(read, atts);
+        readPiece(read, atts, true);
     } else if (strcmp(name, "pieceOfFurniture") == 0 || strcmp(name, "light") == 0) {
-        read->design->furniture++;
+        readPiece(read, atts, false);
     } else if (strcmp(name, "room") == 0) {
         readRoom(read, atts);
     } else if (strcmp(name, "point") == 0) {
@@ -235,11 +263,13 @@ std::string zipError(int code) {
     return words;
 }
 
+} // namespace
+
 // The entry's bytes, no more than its directory says and no more than
 // `limit`: a zip that claims a small size and unpacks without end is cut at
 // that size and refused.
-bool unpackEntry(zip_t* zip, const char* name, size_t limit, std::string* bytes,
-                 std::string* error) {
+bool unpackHomeEntry(zip_t* zip, const char* name, size_t limit, std::string* bytes,
+                     std::string* error) {
     zip_stat_t info;
     if (zip_stat(zip, name, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
         *error = std::string("the home has no ") + name + " entry";
@@ -274,8 +304,6 @@ bool unpackEntry(zip_t* zip, const char* name, size_t limit, std::string* bytes,
     zip_fclose(file);
     return whole;
 }
-
-} // namespace
 
 bool isHomePath(const char* path) {
     return endsWith(path, ".sh3d");
@@ -315,7 +343,7 @@ bool readHomeDesign(const char* path, HomeDesign* design, std::string* error) {
         return false;
     }
     std::string xml;
-    bool read = unpackEntry(zip, "Home.xml", maxHomeXmlBytes, &xml, error);
+    bool read = unpackHomeEntry(zip, "Home.xml", maxHomeXmlBytes, &xml, error);
     if (!read && zip_name_locate(zip, "Home", 0) >= 0 && zip_name_locate(zip, "Home.xml", 0) < 0) {
         *error = "the home was saved by a Sweet Home 3D older than 5.3, without Home.xml; "
                  "open it in a newer one and save it again";
