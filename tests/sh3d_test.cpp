@@ -295,6 +295,123 @@ TEST(HomeCameras, ObserverAndViewpointsBecomeStartPoses) {
               "the home has no viewpoint named \"Attic\"; it has \"Kitchen\", \"Hall\"");
 }
 
+// A right prism, 2 x 1 x 1, whose right angle stands at the model's
+// lowest x and z: where it lands shows the piece's turn and mirror.
+const char* const prism = "v 0 0 0\nv 2 0 0\nv 0 0 1\nv 0 1 0\nv 2 1 0\nv 0 1 1\n"
+                          "f 1 2 3\nf 4 6 5\nf 1 4 5 2\nf 1 3 6 4\nf 2 5 6 3\n";
+const char* const prismMaterial = "newmtl green\nKd 0 1 0\n";
+
+// Every face of a convex piece faces away from its middle.
+bool facesOutward(const Model& model) {
+    double middle[3] = {0, 0, 0};
+    for (const Triangle& t : model.triangles) {
+        for (const auto& corner : t.corners) {
+            for (int i = 0; i < 3; i++) {
+                middle[i] += corner[i] / (3.0 * (double)model.triangles.size());
+            }
+        }
+    }
+    for (const Triangle& t : model.triangles) {
+        double e1[3], e2[3], centre[3];
+        for (int i = 0; i < 3; i++) {
+            e1[i] = t.corners[1][i] - t.corners[0][i], e2[i] = t.corners[2][i] - t.corners[0][i];
+            centre[i] = (t.corners[0][i] + t.corners[1][i] + t.corners[2][i]) / 3 - middle[i];
+        }
+        double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
+        if (n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2] <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(HomeFurniture, PieceIsFittedTurnedAndMirroredInItsBox) {
+    struct Probe {
+        double x, z, top; // top < 0: nothing there
+    };
+    struct Case {
+        const char* what;
+        const char* attributes;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"as drawn",
+         "angle='0'",
+         {{4.05, 2.55, 0.8}, {5.9, 2.52, 0.8}, {4.05, 3.45, 0.8}, {5.9, 3.4, -1}}},
+        {"mirrored",
+         "angle='0' modelMirrored='true'",
+         {{5.95, 2.55, 0.8}, {4.1, 2.52, 0.8}, {5.95, 3.45, 0.8}, {4.1, 3.4, -1}}},
+        {"turned a quarter",
+         "angle='1.5707963'",
+         {{5.45, 2.05, 0.8}, {5.48, 3.9, 0.8}, {4.55, 2.05, 0.8}, {4.6, 3.9, -1}}},
+        {"stood up by its model rotation",
+         "angle='0' modelRotation='1 0 0 0 0 1 0 -1 0'",
+         {{4.5, 3.0, 0.3 + 0.5 * 0.75}, {5.5, 3.0, 0.3 + 0.5 * 0.25}, {6.1, 3.0, -1}}},
+    };
+    for (const Case& c : cases) {
+        std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture "
+                          "name='Prism' model='0' x='500' y='300' elevation='30' width='200' "
+                          "depth='100' height='50' " +
+                          std::string(c.attributes) + "/></home>";
+        std::string path =
+            writeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}, {"0", prism}});
+        Model model = readHomeModel(path);
+        for (const Probe& probe : c.probes) {
+            std::optional<double> top = topAt(model, probe.x, probe.z);
+            EXPECT_EQ(top.has_value(), probe.top >= 0)
+                << c.what << " " << probe.x << " " << probe.z;
+            if (top && probe.top >= 0) {
+                EXPECT_NEAR(*top, probe.top, 1e-4) << c.what << " " << probe.x << " " << probe.z;
+            }
+        }
+        EXPECT_TRUE(facesOutward(model)) << c.what;
+    }
+}
+
+TEST(HomeFurniture, ColoursComeFromTheModelUnlessThePieceSetsOne) {
+    struct Case {
+        const char* what;
+        const char* color;
+        float rgb[3];
+    } cases[] = {{"the model's material", "", {0, 1, 0}},
+                 {"the piece's colour", "color='FF0000FF'", {0, 0, 1}}};
+    for (const Case& c : cases) {
+        // An OBJ with its .mtl, as a folder of entries.
+        std::string xml = "<?xml version='1.0'?><home><pieceOfFurniture name='Prism' "
+                          "model='3/prism.obj' x='0' y='0' width='20' depth='10' height='5' " +
+                          std::string(c.color) + "/></home>";
+        std::string obj = std::string("mtllib prism.mtl\nusemtl green\n") + prism;
+        std::string path =
+            writeZip(testNameOf(c.what) + ".sh3d",
+                     {{"Home.xml", xml}, {"3/prism.obj", obj}, {"3/prism.mtl", prismMaterial}});
+        Model model = readHomeModel(path);
+        ASSERT_FALSE(model.triangles.empty()) << c.what;
+        for (const Triangle& t : model.triangles) {
+            const Look& look = model.looks[(size_t)t.look];
+            for (int i = 0; i < 3; i++) {
+                EXPECT_NEAR(look.color[i], c.rgb[i], 1e-6) << c.what;
+            }
+        }
+    }
+}
+
+TEST(HomeFurniture, PieceWhoseModelCannotBeHadIsLeftOutWithANote) {
+    const std::string xml = "<?xml version='1.0'?><home>" + std::string(doorWall) +
+                            "<pieceOfFurniture name='Ghost' model='9' x='0' y='0' width='20' "
+                            "depth='10' height='5'/>"
+                            "<pieceOfFurniture name='Escape' model='../etc/passwd' x='0' y='0' "
+                            "width='20' depth='10' height='5'/></home>";
+    Model model = readHomeModel(writeZip("ghost.sh3d", {{"Home.xml", xml}}));
+    EXPECT_FALSE(model.triangles.empty());
+    std::vector<std::string> expected = {
+        "\"Ghost\" is left out: the home has no 9 entry",
+        "\"Escape\" is left out: its model entry \"../etc/passwd\" is no name inside the home"};
+    for (const std::string& note : expected) {
+        EXPECT_NE(std::find(model.notes.begin(), model.notes.end(), note), model.notes.end())
+            << note;
+    }
+}
+
 std::string repeated(const std::string& text, int times) {
     std::string all;
     for (int i = 0; i < times; i++) {
