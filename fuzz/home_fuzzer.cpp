@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Model model;
     buildHome(design, &model);
-    // A wall's top or a ceiling stands at most two lengths of the bound up,
-    // an arched wall's bulge at most a few chords out.
-    const double bound = 8 * maxHomeLength / 100.0;
+    // Plan points lie within the bound and walls and rooms stand at most
+    // two bounds up; a mitre reaches four thicknesses past a wall's end and
+    // an arc's circle is no wider than the bound.
+    const double bound = 16 * maxHomeLength / 100.0;
     for (const Triangle& triangle : model.triangles) {
         for (const auto& corner : triangle.corners) {
             for (float value : corner) {

@@ -371,7 +371,11 @@ void buildWalls(const HomeDesign& design, Model* model) {
         if (wall.thickness <= 0 || (wall.xStart == wall.xEnd && wall.yStart == wall.yEnd)) {
             continue;
         }
-        if (wall.arcExtent != 0 && std::fabs(wall.arcExtent) < 2 * pi) {
+        // An arc nearly closed on a long chord would be a circle of many
+        // kilometres: such a wall stands straight.
+        double extent = std::fabs(wall.arcExtent);
+        double chord = std::hypot(wall.xEnd - wall.xStart, wall.yEnd - wall.yStart);
+        if (extent > 1e-6 && extent < 2 * pi && chord < 2 * maxHomeLength * std::sin(extent / 2)) {
             buildArchedWall(design, wall, model);
         } else {
             buildStraightWall(design, wall, model);
