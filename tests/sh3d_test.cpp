@@ -473,6 +473,27 @@ TEST(HomeRefusals, HostileHomesAreRefusedWithTheReason) {
     }
 }
 
+// A zip whose directory says Home.xml is smaller than it unpacks: the way
+// to a zip that expands without end behind a small size.
+TEST(HomeRefusals, EntryUnpackingPastItsDeclaredSizeIsRefused) {
+    std::string xml = "<?xml version='1.0'?><home>" + repeated("<wall/>", 2000) + "</home>";
+    std::string path = writeZip("lying.sh3d", {{"Home.xml", xml}});
+    std::string bytes = readWholeFile(path);
+    // The uncompressed size of the local header (at 22) and of the central
+    // directory's record (at 24), both said to be 100 bytes.
+    for (const char* record : {"PK\3\4", "PK\1\2"}) {
+        size_t at = bytes.find(record);
+        ASSERT_NE(at, std::string::npos);
+        size_t field = at + (record[2] == 3 ? 22 : 24);
+        bytes.replace(field, 4, std::string("\x64\0\0\0", 4));
+    }
+    path = writeTempFile("lying.sh3d", bytes);
+    Model model;
+    Diagnostic problem;
+    EXPECT_FALSE(readModel(path.c_str(), {}, &model, &problem));
+    EXPECT_EQ(problem.text, "Home.xml holds more or less than the zip says; the file is damaged");
+}
+
 TEST(HomeRefusals, FileThatIsNoZipIsRefused) {
     std::string path = writeTempFile("plain.sh3d", "<home/>");
     Model model;
