@@ -219,6 +219,54 @@ TEST(HomeRooms, LShapedFloorCoversOnlyItsOutline) {
     }
 }
 
+TEST(HomeTextures, FloorAndWallTilesRunAtTheirSizes) {
+    // A 2 x 1 image: red on the left, blue on the right.
+    const std::string image = std::string("P6\n2 1\n255\n") + std::string("\xff\0\0\0\0\xff", 6);
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20'>"
+        "<texture attribute='rightSideTexture' image='7' width='50' height='125'/></wall>"
+        "<room><point x='0' y='0'/><point x='200' y='0'/><point x='200' y='100'/>"
+        "<point x='0' y='100'/>"
+        "<texture attribute='floorTexture' image='7' width='40' height='20'/></room>"
+        "<room><point x='0' y='200'/><point x='100' y='200'/><point x='100' y='300'/>"
+        "<texture attribute='floorTexture' image='missing' width='40' height='20'/></room>"
+        "</home>";
+    Model model = readHomeModel(writeZip("textured.sh3d", {{"Home.xml", xml}, {"7", image}}));
+    ASSERT_EQ(model.images.size(), 1u);
+    EXPECT_EQ(model.images[0].width, 2);
+    EXPECT_EQ(model.images[0].rgb[0], 0xff);
+    EXPECT_EQ(model.images[0].rgb[5], 0xff);
+    int floors = 0, walls = 0, plain = 0;
+    for (const Triangle& t : model.triangles) {
+        const Look& look = model.looks[(size_t)t.look];
+        for (int k = 0; k < 3; k++) {
+            const float* p = t.corners[k];
+            if (look.image < 0) {
+                plain += p[1] == 0 && p[2] >= 2.0f;
+            } else if (t.corners[0][1] == 0 && t.corners[1][1] == 0 && t.corners[2][1] == 0) {
+                // The floor: a tile every 40 cm along x, every 20 cm up the plan.
+                EXPECT_NEAR(t.uv[k][0], p[0] * 100 / 40, 1e-4);
+                EXPECT_NEAR(t.uv[k][1], -p[2] * 100 / 20, 1e-4);
+                floors++;
+            } else {
+                // The wall's right side (+z) seen from the room: its right
+                // runs towards -x; a tile every 50 cm, 125 cm up.
+                EXPECT_NEAR(t.uv[k][0], -p[0] * 100 / 50, 1e-4);
+                EXPECT_NEAR(t.uv[k][1], p[1] * 100 / 125, 1e-4);
+                walls++;
+            }
+        }
+    }
+    EXPECT_GT(floors, 0);
+    EXPECT_GT(walls, 0);
+    EXPECT_GT(plain, 0) << "the room whose texture is missing shows its colour";
+    EXPECT_NE(std::find(model.notes.begin(), model.notes.end(),
+                        "texture \"missing\" is left out, its surfaces show their colour: the "
+                        "home has no missing entry"),
+              model.notes.end());
+}
+
 TEST(HomeRooms, CeilingFacesDownAtTheLevelsHeight) {
     Model model = readHomeModel(writeHome(
         "ceiling.sh3d", "<room floorVisible='false'><point x='0' y='0'/><point x='100' y='0'/>"

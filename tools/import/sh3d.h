@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 struct HomeColor {
     bool set = false;
     float rgb[3] = {0.8f, 0.8f, 0.8f};
+};
+
+// An image entry tiled over a surface, each tile width x height
+// centimetres.
+struct HomeTexture {
+    std::string image; // the entry; empty for none
+    double width = 100, height = 100;
 };
 
 struct HomeLevel {
@@ -30,6 +38,7 @@ struct HomeWall {
     double thickness = 0, height = 0, heightAtEnd = -1; // height 0: the home's
     double arcExtent = 0;                               // radians, 0 straight
     HomeColor left, right, top;
+    HomeTexture leftTexture, rightTexture;
 };
 
 // A door or window: its box on the plan, at its elevation.
@@ -52,6 +61,7 @@ struct HomeRoom {
     std::vector<double> points; // x, y pairs
     bool floorVisible = true, ceilingVisible = true;
     HomeColor floor, ceiling;
+    HomeTexture floorTexture, ceilingTexture;
 };
 
 struct HomeCamera {
@@ -66,6 +76,7 @@ struct HomeDesign {
     std::vector<HomeOpening> openings;
     std::vector<HomeRoom> rooms;
     std::vector<HomePiece> pieces;
+    std::map<std::string, int> images; // texture entry -> index in the model's images
     bool hasObserver = false;
     HomeCamera observer;
     std::vector<HomeCamera> viewpoints; // the stored, named cameras
@@ -74,8 +85,9 @@ struct HomeDesign {
 // Limits a home is held to, so that a hostile file is refused early.
 const size_t maxHomeXmlBytes = 64u << 20;
 const int64_t maxHomeElements = 200000;
-const size_t maxRoomPoints = 1000; // ear clipping takes up to their cube
-const double maxHomeLength = 1e6;  // centimetres: 10 km
+const int64_t maxHomeTextures = 256; // as the house's baked images
+const size_t maxRoomPoints = 1000;   // ear clipping takes up to their cube
+const double maxHomeLength = 1e6;    // centimetres: 10 km
 
 // True for a path named .sh3d.
 bool isHomePath(const char* path);
@@ -90,12 +102,22 @@ void buildHome(const HomeDesign& design, Model* model);
 // The whole read, as readModel does it for other models.
 bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
 
-// Used by the builders: a look of one colour, shared by every face of it.
+// Used by the builders: a look of one colour, shared by every face of it;
+// of the texture's image instead when the home holds it.
 int homeLook(Model* model, const HomeColor& color);
+int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
+             const HomeTexture& texture);
+// Texture coordinates of a map point: u = u[0..2] . p + u[3], v likewise.
+struct TexturePlane {
+    double u[4] = {0, 0, 0, 0}, v[4] = {0, 0, 0, 0};
+};
 // Adds the plane polygon (map units) as triangles facing along `facing`,
 // ears clipped so that concave outlines fill only their inside.
 void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corners,
-                    const double facing[3], int look);
+                    const double facing[3], int look, const TexturePlane& plane = {});
+// The home's texture images decoded into the model, named in the design;
+// one that cannot be had becomes a note and its surfaces keep their colour.
+void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 void buildWalls(const HomeDesign& design, Model* model);
 // Each piece's model read from the home's entries through the importer's
 // usual path, fitted to its box and placed; what cannot be read becomes a

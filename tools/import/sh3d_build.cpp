@@ -21,18 +21,24 @@ bool inside(const double p[2], const double a[2], const double b[2], const doubl
 
 // The triangle with its front along `facing`, whichever way its corners run.
 void addFacing(Model* model, const Point& a, const Point& b, const Point& c, const double facing[3],
-               int look) {
+               int look, const TexturePlane& plane) {
     double u[3], v[3];
     for (int i = 0; i < 3; i++) {
         u[i] = b[i] - a[i], v[i] = c[i] - a[i];
     }
     double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     bool front = n[0] * facing[0] + n[1] * facing[1] + n[2] * facing[2] >= 0;
-    const Point& second = front ? b : c;
-    const Point& third = front ? c : b;
-    const double corners[3][3] = {
-        {a[0], a[1], a[2]}, {second[0], second[1], second[2]}, {third[0], third[1], third[2]}};
-    const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    const Point* order[3] = {&a, front ? &b : &c, front ? &c : &b};
+    double corners[3][3];
+    float uv[3][2];
+    for (int k = 0; k < 3; k++) {
+        const Point& p = *order[k];
+        for (int i = 0; i < 3; i++) {
+            corners[k][i] = p[i];
+        }
+        uv[k][0] = (float)(plane.u[0] * p[0] + plane.u[1] * p[1] + plane.u[2] * p[2] + plane.u[3]);
+        uv[k][1] = (float)(plane.v[0] * p[0] + plane.v[1] * p[1] + plane.v[2] * p[2] + plane.v[3]);
+    }
     addTriangle(model, corners, uv, look, false);
 }
 
@@ -97,8 +103,15 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
         for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
             corners.push_back({room.points[i] / 100.0, y, room.points[i + 1] / 100.0});
         }
+        // Tiles run along the plan's x and up the plan (towards -y), as
+        // the designer shows them from above.
+        const HomeTexture& texture = ceiling ? room.ceilingTexture : room.floorTexture;
+        TexturePlane plane;
+        plane.u[0] = 100.0 / texture.width;
+        plane.v[2] = -100.0 / texture.height;
         addHomePolygon(model, corners, ceiling ? down : up,
-                       homeLook(model, ceiling ? room.ceiling : room.floor));
+                       homeLook(model, design, ceiling ? room.ceiling : room.floor, texture),
+                       plane);
     }
 }
 
@@ -134,7 +147,7 @@ int homeLook(Model* model, const HomeColor& color) {
 }
 
 void addHomePolygon(Model* model, const std::vector<Point>& corners, const double facing[3],
-                    int look) {
+                    int look, const TexturePlane& plane) {
     if (corners.size() < 3) {
         return;
     }
@@ -155,12 +168,29 @@ void addHomePolygon(Model* model, const std::vector<Point>& corners, const doubl
             break; // crossing outline: what is left goes as a fan
         }
         addFacing(model, corners[at[(ear + n - 1) % n]], corners[at[ear]],
-                  corners[at[(ear + 1) % n]], facing, look);
+                  corners[at[(ear + 1) % n]], facing, look, plane);
         at.erase(at.begin() + (long)ear);
     }
     for (size_t i = 1; i + 1 < at.size(); i++) {
-        addFacing(model, corners[at[0]], corners[at[i]], corners[at[i + 1]], facing, look);
+        addFacing(model, corners[at[0]], corners[at[i]], corners[at[i + 1]], facing, look, plane);
     }
+}
+
+int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
+             const HomeTexture& texture) {
+    auto image = design.images.find(texture.image);
+    if (texture.image.empty() || image == design.images.end() || image->second < 0) {
+        return homeLook(model, color);
+    }
+    for (size_t i = 0; i < model->looks.size(); i++) {
+        if (model->looks[i].image == image->second) {
+            return (int)i;
+        }
+    }
+    Look look;
+    look.image = image->second;
+    model->looks.push_back(look);
+    return (int)model->looks.size() - 1;
 }
 
 void buildHome(const HomeDesign& design, Model* model) {
@@ -181,6 +211,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         *problem = errorIn(path, "%s", error.c_str());
         return false;
     }
+    loadHomeTextures(path, &design, model);
     buildHome(design, model);
     for (const HomeCamera& viewpoint : design.viewpoints) {
         if (viewpoint.name == options.viewpoint) {

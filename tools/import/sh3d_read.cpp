@@ -21,6 +21,7 @@ struct XmlRead {
     std::string error;
     int64_t elements = 0;
     HomeRoom* room = nullptr; // the room whose points are being read
+    HomeWall* wall = nullptr; // the wall whose textures are being read
 };
 
 const char* attribute(const char** atts, const char* name) {
@@ -115,6 +116,28 @@ void readWall(XmlRead* read, const char** atts) {
     wall.top = color(atts, "topColor");
     if (ok) {
         read->design->walls.push_back(wall);
+        read->wall = &read->design->walls.back();
+    }
+}
+
+// A texture element inside a wall or a room, for the side it names.
+void readTexture(XmlRead* read, const char** atts) {
+    std::string role = text(atts, "attribute");
+    HomeTexture* texture = nullptr;
+    if (read->wall) {
+        texture = role == "leftSideTexture"    ? &read->wall->leftTexture
+                  : role == "rightSideTexture" ? &read->wall->rightTexture
+                                               : nullptr;
+    } else if (read->room) {
+        texture = role == "floorTexture"     ? &read->room->floorTexture
+                  : role == "ceilingTexture" ? &read->room->ceilingTexture
+                                             : nullptr;
+    }
+    HomeTexture tile;
+    tile.image = text(atts, "image");
+    if (texture && number(read, atts, "width", 0.01, maxHomeLength, &tile.width) &&
+        number(read, atts, "height", 0.01, maxHomeLength, &tile.height)) {
+        *texture = tile;
     }
 }
 
@@ -234,6 +257,8 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** att
         readCamera(read, atts, name[0] == 'o');
     } else if (strcmp(name, "level") == 0) {
         readLevel(read, atts);
+    } else if (strcmp(name, "texture") == 0) {
+        readTexture(read, atts);
     }
 }
 
@@ -241,6 +266,8 @@ void XMLCALL endElement(void* data, const XML_Char* name) {
     XmlRead* read = (XmlRead*)data;
     if (strcmp(name, "room") == 0) {
         read->room = nullptr;
+    } else if (strcmp(name, "wall") == 0) {
+        read->wall = nullptr;
     }
 }
 

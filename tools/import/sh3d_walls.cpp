@@ -49,6 +49,7 @@ struct Side {
     Vec2 a, b;
     double ua, ub;
     Vec2 facing;
+    TexturePlane plane;
 };
 
 struct WallFrame {
@@ -68,9 +69,10 @@ double heightAt(const WallFrame& frame, double u) {
 }
 
 void addQuad(Model* model, std::array<double, 3> a, std::array<double, 3> b,
-             std::array<double, 3> c, std::array<double, 3> d, Vec2 facing, int look) {
+             std::array<double, 3> c, std::array<double, 3> d, Vec2 facing, int look,
+             const TexturePlane& plane = {}) {
     const double normal[3] = {facing.x, 0, facing.y};
-    addHomePolygon(model, {a, b, c, d}, normal, look);
+    addHomePolygon(model, {a, b, c, d}, normal, look, plane);
 }
 
 Vec2 sidePoint(const Side& side, double u) {
@@ -90,7 +92,7 @@ void addPiece(Model* model, const WallFrame& frame, const Side& side, double u0,
     Vec2 p0 = sidePoint(side, u0), p1 = sidePoint(side, u1);
     double b = frame.base;
     addQuad(model, mapPoint(p0, b + v0), mapPoint(p1, b + v0), mapPoint(p1, b + std::max(top1, v0)),
-            mapPoint(p0, b + std::max(top0, v0)), side.facing, look);
+            mapPoint(p0, b + std::max(top0, v0)), side.facing, look, side.plane);
 }
 
 // The side in columns between the cuts' edges; in each column the wall
@@ -268,6 +270,17 @@ void addTop(Model* model, const WallFrame& frame, const Side& left, const Side& 
                    up, frame.look[2]);
 }
 
+// Tiles upright on a side, running left to right as one faces it.
+TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, Vec2 facing) {
+    Vec2 right = {-facing.y, facing.x};
+    TexturePlane plane;
+    plane.u[0] = right.x * 100.0 / texture.width;
+    plane.u[2] = right.y * 100.0 / texture.width;
+    plane.v[1] = 100.0 / texture.height;
+    plane.v[3] = -frame.base / texture.height;
+    return plane;
+}
+
 WallFrame frameOf(const HomeDesign& design, const HomeWall& wall, Model* model) {
     WallFrame frame;
     frame.start = {wall.xStart, wall.yStart};
@@ -279,8 +292,8 @@ WallFrame frameOf(const HomeDesign& design, const HomeWall& wall, Model* model) 
     frame.base = levelElevation(design, wall.level);
     frame.heightStart = wallHeight(design, wall);
     frame.heightEnd = wall.heightAtEnd >= 0 ? wall.heightAtEnd : frame.heightStart;
-    frame.look[0] = homeLook(model, wall.left);
-    frame.look[1] = homeLook(model, wall.right);
+    frame.look[0] = homeLook(model, design, wall.left, wall.leftTexture);
+    frame.look[1] = homeLook(model, design, wall.right, wall.rightTexture);
     frame.look[2] = homeLook(model, wall.top.set ? wall.top : wall.left);
     return frame;
 }
@@ -297,6 +310,8 @@ void buildStraightWall(const HomeDesign& design, const HomeWall& wall, Model* mo
     left.a = l + frame.dir * left.ua, left.b = l + frame.dir * left.ub, left.facing = frame.left;
     right.a = r + frame.dir * right.ua, right.b = r + frame.dir * right.ub;
     right.facing = frame.left * -1;
+    left.plane = sidePlane(frame, wall.leftTexture, left.facing);
+    right.plane = sidePlane(frame, wall.rightTexture, right.facing);
     std::vector<Cut> cuts = cutsOf(design, wall, frame);
     addSide(model, frame, left, cuts, frame.look[0]);
     addSide(model, frame, right, cuts, frame.look[1]);
@@ -346,6 +361,8 @@ void buildArchedWall(const HomeDesign& design, const HomeWall& wall, Model* mode
         right.b = outwardLeft ? c1 - out1 : c1 + out1;
         left.ua = right.ua = 0, left.ub = right.ub = part.length;
         left.facing = part.left, right.facing = part.left * -1;
+        left.plane = sidePlane(part, wall.leftTexture, left.facing);
+        right.plane = sidePlane(part, wall.rightTexture, right.facing);
         addSide(model, part, left, {}, part.look[0]);
         addSide(model, part, right, {}, part.look[1]);
         addTop(model, part, left, right);
