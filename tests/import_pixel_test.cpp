@@ -45,6 +45,7 @@
 #include <unistd.h>
 #include <vector>
 #include <webp/encode.h>
+#include <zip.h>
 
 namespace {
 
@@ -1592,6 +1593,66 @@ TEST(ImportPixelTest, TheTextureTransformSampleShowsItsCheckMarks) {
     EXPECT_GT(offArrow(walked, rotation, 0.5f, cross), 20);
     EXPECT_GT(offArrow(walked, rotation, 0.5f, unsupported), 20);
     EXPECT_LT(offArrow(walked, all, 0.5f, allCorrect), 5);
+}
+
+// A Sweet Home 3D home walked from the observer it saved: a red wall with
+// a door, a green wall two metres behind it. Through the door the green
+// wall shows; beside and above it, the red one.
+TEST(ImportHomeTest, TheDoorsOpeningShowsWhatLiesBehindIt) {
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<observerCamera attribute='observerCamera' x='200' y='400' z='120' "
+        "yaw='3.14159265' pitch='0'/>"
+        "<doorOrWindow x='200' y='0' width='100' depth='20' height='210'/>"
+        "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+        "leftSideColor='FFFF0000' rightSideColor='FFFF0000'/>"
+        "<wall xStart='-400' yStart='-200' xEnd='800' yEnd='-200' thickness='20' height='400' "
+        "leftSideColor='FF00FF00' rightSideColor='FF00FF00'/></home>";
+    std::string folder = tempDir() + "/home-door";
+    mkdir(folder.c_str(), 0755);
+    std::string home = folder + "/door.sh3d";
+    int error = 0;
+    zip_t* zip = zip_open(home.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    zip_file_add(zip, "Home.xml", zip_source_buffer(zip, xml.data(), xml.size(), 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    std::string out = folder + "/house";
+    std::vector<std::string> args = {"roomwalk-import", home, out};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    testing::internal::CaptureStdout();
+    int status = runImport((int)args.size(), argv.data());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    std::string why;
+    Picture walked = walk(out, &why);
+    ASSERT_FALSE(walked.empty()) << why;
+    // The reference's matrices, from the observer's eye, place the points.
+    Scene eye = {};
+    eye.eye[0] = 2.0f, eye.eye[1] = 1.2f, eye.eye[2] = 4.0f;
+    drawReference(eye);
+    const struct {
+        const char* what;
+        float x, y;
+        bool green;
+    } points[] = {{"through the door", 2.0f, 1.0f, true},
+                  {"through the door, low", 2.3f, 0.6f, true},
+                  {"beside the door", 1.0f, 1.0f, false},
+                  {"beside the door, other side", 3.0f, 1.5f, false},
+                  {"above the door", 2.0f, 2.3f, false}};
+    for (const auto& point : points) {
+        int column = 0, row = 0;
+        ASSERT_TRUE(project(point.x, point.y, 0.1f, &column, &row)) << point.what;
+        const uint8_t* p = &walked.rgb[((size_t)row * viewWidth + column) * 3];
+        int red = p[0], green = p[1];
+        EXPECT_EQ(green > red + 40, point.green) << point.what << ": " << red << " " << green;
+        EXPECT_EQ(red > green + 40, !point.green) << point.what << ": " << red << " " << green;
+    }
+    if (getenv("KEEP_PICTURES")) {
+        savePng(folder + "/walked.png", walked);
+    }
 }
 
 } // namespace

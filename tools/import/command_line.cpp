@@ -7,15 +7,15 @@
 const char* const importHelp =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
-    "Reads models (glTF, OBJ, Collada, FBX, 3DS, PLY, STL, IFC, whatever Assimp\n"
-    "reads) into one house in OUTDIR. Walk it with  cd OUTDIR && roomwalk-windowed\n"
+    "Reads models (glTF, OBJ, Collada, FBX, 3DS, PLY, STL, IFC, .sh3d homes,\n"
+    "whatever Assimp reads) into one house: cd OUTDIR && roomwalk-windowed\n"
     "\n"
     "  --units m|cm|mm|in|ft  the models' unit (default: the file's, else by size)\n"
     "  --scale F        metres per model unit, over any unit\n"
     "  --up y|z         the models' up axis (default y)\n"
-    "  --start \"X Y Z PITCH YAW\"  eye at X Y Z (model units), looking PITCH down,\n"
-    "                   YAW right of -z (default: the first model's camera, or\n"
-    "                   in front of the models, eye 1.7 above their lowest point)\n"
+    "  --start \"X Y Z PITCH YAW\"  eye at X Y Z (model units), PITCH down, YAW right\n"
+    "                   of -z (default: the first model's camera, or in front)\n"
+    "  --viewpoint NAME start at a .sh3d home's named viewpoint\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model read in part or missing images or .mtl\n"
     "  --keep-glass     draw glass opaque (default: left out, with a note)\n"
@@ -103,6 +103,9 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
             return true;
         }
         *problem = errorIn("", "--units takes m, cm, mm, in or ft, not %s", value);
+    } else if (strcmp(option, "--viewpoint") == 0) {
+        options->viewpoint = value;
+        return true;
     } else if (strcmp(option, "--up") == 0) {
         if (strcmp(value, "y") == 0 || strcmp(value, "z") == 0) {
             options->zUp = value[0] == 'z';
@@ -120,8 +123,8 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
 }
 
 bool takesValue(const char* option) {
-    for (const char* known : {"--scale", "--units", "--up", "--start", "--max-side", "--max-images",
-                              "--max-texels", "--max-surfaces"}) {
+    for (const char* known : {"--scale", "--units", "--up", "--start", "--viewpoint",
+                              "--max-side", "--max-images", "--max-texels", "--max-surfaces"}) {
         if (strcmp(option, known) == 0) {
             return true;
         }

@@ -75,6 +75,7 @@ struct ImportOptions {
     int64_t maxImages = 256;      // baked images in the whole house
     int64_t maxTexels = 16000000; // texels of all baked images together
     int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
+    std::string viewpoint;        // a home's named viewpoint to start at
 };
 
 // What the map cannot hold, and the faces left out, for the summary.

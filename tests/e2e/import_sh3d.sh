@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# roomwalk-import on a home exactly as Sweet Home 3D writes it: the
+# designer's own classes (Debian's sweethome3d, run headless) make and save
+# it. The house imports clean with every piece of furniture, its walls'
+# corners stand where the designer's outline puts them, the walk starts at
+# the observer's eye and the stored viewpoint is named, and the walk shows
+# something. Skipped (77) without the designer and a Java compiler.
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
+build="$(dirname "$(realpath "$1")")"
+windowed="$(realpath "$2")"
+importer="$build/roomwalk-import"
+mapcheck="$build/roomwalk-mapcheck"
+jar=/usr/share/sweethome3d/sweethome3d.jar
+if [ ! -f "$jar" ] || ! command -v javac >/dev/null; then
+    echo "import_sh3d: skipped, needs the sweethome3d package and javac" >&2
+    exit 77
+fi
+classpath="$jar:/usr/share/java/j3dcore.jar:/usr/share/java/j3dutils.jar:/usr/share/java/vecmath.jar"
+javac -d "$work" -cp "$classpath" "$(dirname "${BASH_SOURCE[0]}")/sh3d/MakeHome.java" ||
+    fail "MakeHome does not compile"
+java -Djava.awt.headless=true -cp "$classpath:$work" MakeHome "$work/home.sh3d" >"$work/outline" ||
+    fail "the designer's classes did not save the home"
+
+house="$work/house"
+if "$importer" "$work/home.sh3d" "$house" >"$work/out" 2>"$work/err"; then
+    (cd "$house" && "$mapcheck" 2>"$work/check") || fail "mapcheck [$(cat "$work/check")]"
+    grep -q ': 0 warnings, 0 errors$' "$work/check" || fail "mapcheck [$(cat "$work/check")]"
+else
+    fail "import failed [$(cat "$work/err")]"
+fi
+# Every piece read: no note leaves one out; the viewpoint is listed.
+[ "$(cat "$work/err")" = "roomwalk-import: $work/home.sh3d: note: viewpoint \"Bedroom\"" ] ||
+    fail "notes [$(cat "$work/err")]"
+# The observer at (100, 450), eye 170 cm up, yaw 1.2 pi, pitch 0.2 rad.
+start="$(sed -n 3p "$house/map_info/house.txt")"
+[ "$start" = "-1 -1.7 -4.5 11.459156 36.000008" ] || fail "start line [$start]"
+
+# Each corner of the designer's outline of a straight wall is a corner of
+# the house, at floor level, within a tenth of a millimetre.
+awk 'function at(x, z,  s) { s = sprintf("%.4f %.4f", x, z); gsub(/-0\.0000/, "0.0000", s); return s }
+     NR == FNR { want[NR] = at($1 / 100, $2 / 100); n = NR; next }
+     NF == 3 && $2 == 0 { have[at($1, $3)] = 1 }
+     END { for (i = 1; i <= n; i++) if (!(want[i] in have)) { print want[i]; missing++ }
+           exit missing > 0 }' "$work/outline" "$house/map_info/house.txt" >"$work/missing" ||
+    fail "outline corners missing from the house: $(tr '\n' ';' <"$work/missing")"
+[ "$(wc -l <"$work/outline")" -ge 28 ] || fail "the designer's outline is short [$(cat "$work/outline")]"
+
+"$importer" --viewpoint Bedroom "$work/home.sh3d" "$work/bedroom" >/dev/null 2>&1 ||
+    fail "--viewpoint Bedroom refused"
+start="$(sed -n 3p "$work/bedroom/map_info/house.txt" 2>/dev/null)"
+[ "$start" = "-5.5 -1.7 -2.5 11.459156 324" ] || fail "viewpoint start line [$start]"
+
+if settledPicture "$windowed" "$house" home; then
+    [ "$(identify -format '%k' "$work/home.png")" -gt 1 ] || fail "the walk is one colour"
+fi
+finish import_sh3d

@@ -1,0 +1,131 @@
+// Homes from Sweet Home 3D (.sh3d): a zip holding Home.xml, the design of
+// walls, rooms, doors and windows, levels and cameras, in centimetres on a
+// plan whose x runs right, y down the page (towards the viewer in 3D) and
+// elevation up. The house is built from the design itself, in metres.
+#pragma once
+
+#include "model.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A colour as the designer writes it, "FFRRGGBB"; set false for "as the
+// designer's default".
+struct HomeColor {
+    bool set = false;
+    float rgb[3] = {0.8f, 0.8f, 0.8f};
+};
+
+// An image entry tiled over a surface, each tile width x height
+// centimetres.
+struct HomeTexture {
+    std::string image; // the entry; empty for none
+    double width = 100, height = 100;
+};
+
+struct HomeLevel {
+    std::string id;
+    double elevation = 0, height = 0; // height 0: the home's wall height
+};
+
+struct HomeWall {
+    std::string id, level, wallAtStart, wallAtEnd;
+    double xStart = 0, yStart = 0, xEnd = 0, yEnd = 0;
+    double thickness = 0, height = 0, heightAtEnd = -1; // height 0: the home's
+    double arcExtent = 0;                               // radians, 0 straight
+    HomeColor left, right, top;
+    HomeTexture leftTexture, rightTexture;
+};
+
+// A door or window: its box on the plan, at its elevation.
+struct HomeOpening {
+    std::string level;
+    double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
+};
+
+// A piece of furniture, door, window or light with its model entry.
+struct HomePiece {
+    std::string level, name, model;
+    double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // the model's own turn, row by row
+    bool mirrored = false;
+    HomeColor color;
+};
+
+struct HomeRoom {
+    std::string level;
+    std::vector<double> points; // x, y pairs
+    bool floorVisible = true, ceilingVisible = true;
+    HomeColor floor, ceiling;
+    HomeTexture floorTexture, ceilingTexture;
+};
+
+struct HomeCamera {
+    std::string name;
+    double x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+};
+
+struct HomeDesign {
+    double wallHeight = 250;
+    std::vector<HomeLevel> levels;
+    std::vector<HomeWall> walls;
+    std::vector<HomeOpening> openings;
+    std::vector<HomeRoom> rooms;
+    std::vector<HomePiece> pieces;
+    std::map<std::string, int> images; // texture entry -> index in the model's images
+    bool hasObserver = false;
+    HomeCamera observer;
+    std::vector<HomeCamera> viewpoints; // the stored, named cameras
+};
+
+// Limits a home is held to, so that a hostile file is refused early.
+const size_t maxHomeXmlBytes = 64u << 20;
+const int64_t maxHomeElements = 200000;
+const int64_t maxHomeTextures = 256; // as the house's baked images
+const size_t maxRoomPoints = 1000;   // ear clipping takes up to their cube
+const double maxHomeLength = 1e6;    // centimetres: 10 km
+
+// True for a path named .sh3d.
+bool isHomePath(const char* path);
+// Home.xml's text into the design; false with the reason in words for the
+// modeller. Entity declarations are refused outright.
+bool parseHomeXml(const char* text, size_t size, HomeDesign* design, std::string* error);
+// The design of the .sh3d at path; false with the reason.
+bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
+// Walls with their openings cut, the rooms' floors and ceilings, in map
+// units, and the observer as the model's camera.
+void buildHome(const HomeDesign& design, Model* model);
+// The whole read, as readModel does it for other models.
+bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
+
+// Used by the builders: a look of one colour, shared by every face of it;
+// of the texture's image instead when the home holds it.
+int homeLook(Model* model, const HomeColor& color);
+int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
+             const HomeTexture& texture);
+// Texture coordinates of a map point: u = u[0..2] . p + u[3], v likewise.
+struct TexturePlane {
+    double u[4] = {0, 0, 0, 0}, v[4] = {0, 0, 0, 0};
+};
+// Adds the plane polygon (map units) as triangles facing along `facing`,
+// ears clipped so that concave outlines fill only their inside.
+void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corners,
+                    const double facing[3], int look, const TexturePlane& plane = {});
+// The home's texture images decoded into the model, named in the design;
+// one that cannot be had becomes a note and its surfaces keep their colour.
+void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
+void buildWalls(const HomeDesign& design, Model* model);
+// Each piece's model read from the home's entries through the importer's
+// usual path, fitted to its box and placed; what cannot be read becomes a
+// note and is left out.
+void buildFurniture(const char* path, const HomeDesign& design, Model* model);
+const size_t maxPieceEntryBytes = 256u << 20;
+// An entry of the open home zip, at most limit bytes; false with the reason.
+struct zip;
+bool unpackHomeEntry(struct zip* archive, const char* name, size_t limit, std::string* bytes,
+                     std::string* error);
+double levelElevation(const HomeDesign& design, const std::string& level);

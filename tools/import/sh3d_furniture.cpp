@@ -1,0 +1,292 @@
+// The designer's furniture: each piece's model is an entry of the home (a
+// folder of entries for an OBJ with its .mtl and images), unpacked into a
+// temporary folder and read like any other model, then fitted to the
+// piece's box: turned by its model rotation, scaled to its width, height
+// and depth, mirrored, turned by its angle on the plan and set at its
+// place and elevation.
+#include "files.h"
+#include "sh3d.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+
+// Entries unpacked for one model at most, so a hostile folder of entries
+// is refused rather than written out.
+const int64_t maxModelEntries = 1000;
+
+struct Fitted {
+    Model model;
+    double low[3], high[3]; // the turned model's bounds
+    bool read = false;
+    std::string problem;
+};
+
+bool safeName(const std::string& name) {
+    return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos;
+}
+
+// What a lone entry is, from its first bytes, as the extension Assimp
+// goes by.
+const char* extensionOf(const std::string& bytes) {
+    if (bytes.size() >= 2 && (uint8_t)bytes[0] == 0x4d && (uint8_t)bytes[1] == 0x4d) {
+        return ".3ds";
+    }
+    if (bytes.compare(0, 5, "<?xml") == 0 || bytes.compare(0, 8, "<COLLADA") == 0) {
+        return ".dae";
+    }
+    return ".obj";
+}
+
+bool unpackTo(zip_t* zip, const std::string& name, const std::string& file, std::string* error) {
+    std::string bytes;
+    Diagnostic problem;
+    if (!unpackHomeEntry(zip, name.c_str(), maxPieceEntryBytes, &bytes, error)) {
+        return false;
+    }
+    std::string folder = folderOf(file);
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+        makeFolder(folder.substr(0, at), true, &problem);
+    }
+    if (!makeFolder(folder, true, &problem) ||
+        !writeWholeFile(file, bytes.data(), bytes.size(), &problem)) {
+        *error = problem.text;
+        return false;
+    }
+    return true;
+}
+
+// The model's entries written under work; the path to read, or empty with
+// the reason.
+std::string unpackModel(zip_t* zip, const std::string& entry, const std::string& work,
+                        std::string* error) {
+    size_t slash = entry.find('/');
+    if (!safeName(entry)) {
+        *error = "its model entry \"" + entry + "\" is no name inside the home";
+        return "";
+    }
+    if (slash == std::string::npos) {
+        std::string bytes;
+        if (!unpackHomeEntry(zip, entry.c_str(), maxPieceEntryBytes, &bytes, error)) {
+            return "";
+        }
+        std::string file = work + "/" + entry + extensionOf(bytes);
+        Diagnostic problem;
+        if (!writeWholeFile(file, bytes.data(), bytes.size(), &problem)) {
+            *error = problem.text;
+            return "";
+        }
+        return file;
+    }
+    std::string prefix = entry.substr(0, slash + 1);
+    zip_int64_t count = zip_get_num_entries(zip, 0);
+    int64_t written = 0;
+    for (zip_int64_t i = 0; i < count; i++) {
+        const char* name = zip_get_name(zip, (zip_uint64_t)i, 0);
+        if (!name || strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
+            name[strlen(name) - 1] == '/') {
+            continue;
+        }
+        if (!safeName(name) || ++written > maxModelEntries) {
+            *error = "its model's folder of entries is refused: \"" + std::string(name) + "\"";
+            return "";
+        }
+        if (!unpackTo(zip, name, work + "/" + name, error)) {
+            return "";
+        }
+    }
+    return work + "/" + entry;
+}
+
+void readFitted(zip_t* zip, const std::string& entry, const std::string& work, Fitted* fitted) {
+    std::string error;
+    std::string file = unpackModel(zip, entry, work, &error);
+    Diagnostic problem;
+    if (file.empty()) {
+        fitted->problem = error;
+        return;
+    }
+    if (!readModel(file.c_str(), ImportOptions(), &fitted->model, &problem)) {
+        fitted->problem = problem.text;
+        return;
+    }
+    fitted->read = true;
+}
+
+void turn(const double m[9], const float p[3], double out[3]) {
+    for (int r = 0; r < 3; r++) {
+        out[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
+    }
+}
+
+void bounds(const HomePiece& piece, Fitted* fitted) {
+    for (int i = 0; i < 3; i++) {
+        fitted->low[i] = INFINITY, fitted->high[i] = -INFINITY;
+    }
+    for (const Triangle& t : fitted->model.triangles) {
+        for (const auto& corner : t.corners) {
+            double p[3];
+            turn(piece.rotation, corner, p);
+            for (int i = 0; i < 3; i++) {
+                fitted->low[i] = std::min(fitted->low[i], p[i]);
+                fitted->high[i] = std::max(fitted->high[i], p[i]);
+            }
+        }
+    }
+}
+
+// The piece's looks in the house: the model's own, or the piece's colour
+// over them all.
+std::vector<int> looksFor(const HomePiece& piece, const Model& part, Model* model) {
+    std::vector<int> looks;
+    int imageBase = (int)model->images.size();
+    for (const Look& look : part.looks) {
+        if (piece.color.set) {
+            looks.push_back(homeLook(model, piece.color));
+            continue;
+        }
+        Look copy = look;
+        copy.image = look.image >= 0 ? look.image + imageBase : -1;
+        model->looks.push_back(copy);
+        looks.push_back((int)model->looks.size() - 1);
+    }
+    if (!piece.color.set) {
+        for (const Image& image : part.images) {
+            Image copy;
+            copy.width = image.width, copy.height = image.height, copy.name = image.name;
+            size_t bytes = (size_t)image.width * (size_t)image.height * 3;
+            copy.rgb.reset((uint8_t*)malloc(bytes));
+            if (copy.rgb && image.rgb) {
+                memcpy(copy.rgb.get(), image.rgb.get(), bytes);
+            }
+            model->images.push_back(std::move(copy));
+        }
+    }
+    return looks;
+}
+
+void placePiece(const HomeDesign& design, const HomePiece& piece, const Fitted& fitted,
+                Model* model) {
+    std::vector<int> looks = looksFor(piece, fitted.model, model);
+    double size[3] = {piece.width, piece.height, piece.depth}, scale[3], middle[3];
+    for (int i = 0; i < 3; i++) {
+        double extent = fitted.high[i] - fitted.low[i];
+        scale[i] = extent > 0 ? size[i] / extent : 0;
+        middle[i] = (fitted.high[i] + fitted.low[i]) / 2;
+    }
+    double c = std::cos(piece.angle), s = std::sin(piece.angle);
+    double base = levelElevation(design, piece.level) + piece.elevation + piece.height / 2;
+    for (const Triangle& t : fitted.model.triangles) {
+        double corners[3][3];
+        for (int k = 0; k < 3; k++) {
+            double p[3];
+            turn(piece.rotation, t.corners[k], p);
+            double q[3];
+            for (int i = 0; i < 3; i++) {
+                q[i] = (p[i] - middle[i]) * scale[i];
+            }
+            if (piece.mirrored) {
+                q[0] = -q[0];
+            }
+            corners[k][0] = (piece.x + q[0] * c - q[2] * s) / 100.0;
+            corners[k][1] = (base + q[1]) / 100.0;
+            corners[k][2] = (piece.y + q[0] * s + q[2] * c) / 100.0;
+        }
+        float uv[3][2];
+        memcpy(uv, t.uv, sizeof uv);
+        // A mirror or a turn that flips turns the faces inside out.
+        const double* m = piece.rotation;
+        double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+        if ((det < 0) != piece.mirrored) {
+            std::swap(corners[1], corners[2]);
+            std::swap(uv[1], uv[2]);
+        }
+        addTriangle(model, corners, uv, looks[(size_t)t.look], false);
+    }
+}
+
+} // namespace
+
+void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
+    if (design.pieces.empty()) {
+        return;
+    }
+    int code = 0;
+    zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
+    const char* temp = getenv("TMPDIR");
+    std::string work = std::string(temp && *temp ? temp : "/tmp") + "/roomwalk-home-XXXXXX";
+    if (!zip || !mkdtemp(&work[0])) {
+        model->notes.push_back("the furniture is left out: its models cannot be unpacked");
+        if (zip) {
+            zip_close(zip);
+        }
+        return;
+    }
+    std::map<std::string, Fitted> models;
+    int64_t left = 0;
+    for (const HomePiece& piece : design.pieces) {
+        Fitted& fitted = models[piece.model];
+        if (!fitted.read && fitted.problem.empty()) {
+            readFitted(zip, piece.model, work, &fitted);
+        }
+        if (!fitted.read || piece.width <= 0 || piece.height <= 0 || piece.depth <= 0) {
+            left++;
+            if (left <= 5) {
+                model->notes.push_back("\"" + piece.name + "\" is left out: " +
+                                       (fitted.read ? "it has no size" : fitted.problem));
+            }
+            continue;
+        }
+        bounds(piece, &fitted);
+        placePiece(design, piece, fitted, model);
+    }
+    if (left > 5) {
+        model->notes.push_back(std::to_string(left - 5) + " more pieces are left out");
+    }
+    zip_close(zip);
+    removeTree(work);
+}
+
+void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
+    std::vector<const HomeTexture*> textures;
+    for (const HomeWall& wall : design->walls) {
+        textures.push_back(&wall.leftTexture), textures.push_back(&wall.rightTexture);
+    }
+    for (const HomeRoom& room : design->rooms) {
+        textures.push_back(&room.floorTexture), textures.push_back(&room.ceilingTexture);
+    }
+    int code = 0;
+    zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
+    for (const HomeTexture* texture : textures) {
+        if (!zip || texture->image.empty() || design->images.count(texture->image) ||
+            design->images.size() >= (size_t)maxHomeTextures) {
+            continue;
+        }
+        design->images[texture->image] = -1;
+        std::string bytes, error;
+        Image image;
+        const char* reason = "";
+        if (unpackHomeEntry(zip, texture->image.c_str(), maxPieceEntryBytes, &bytes, &error)) {
+            image.rgb.reset(decodePixels((const uint8_t*)bytes.data(), bytes.size(), &image.width,
+                                         &image.height, &reason));
+            error = image.rgb ? "" : std::string("it cannot be decoded: ") + reason;
+        }
+        if (!error.empty()) {
+            model->notes.push_back("texture \"" + texture->image + "\" is left out, " +
+                                   "its surfaces show their colour: " + error);
+            continue;
+        }
+        image.name = "home-" + texture->image;
+        model->images.push_back(std::move(image));
+        design->images[texture->image] = (int)model->images.size() - 1;
+    }
+    if (zip) {
+        zip_close(zip);
+    }
+}
