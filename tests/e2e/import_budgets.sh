@@ -56,7 +56,19 @@ else
     refused huge-ply "roomwalk-import: $work/huge.ply: $memory 1 GiB budget \(--max-memory\): it asked for 33.5 GiB at once" \
         "$importer" --max-memory 1G "$work/huge.ply" "$work/out/house"
     refused small-budget "roomwalk-import: $models/Collada/duck.dae: $memory 2 MiB budget \(--max-memory\): it asked for $size more with $size in use" \
-        "$importer" --max-memory 2M "$models/Collada/duck.dae" "$work/out/house"
+        "$importer" --max-memory 2M "$models/Collada/duck.dae" "$work/out/house"    # A home's piece of furniture over the budget: the folder its models
+    # were unpacked into goes with the child.
+    mkdir -p "$work/tmp"
+    python3 - "$work/huge.off" "$work/huge.sh3d" <<'HOME'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[2], "w") as home:
+    home.writestr("Home.xml", "<?xml version='1.0'?><home><pieceOfFurniture name='Huge' "
+                  "model='1/huge.off' x='0' y='0' width='20' depth='10' height='5'/></home>")
+    home.write(sys.argv[1], "1/huge.off")
+HOME
+    refused huge-piece "roomwalk-import: $work/huge.sh3d: $memory 1 GiB budget \(--max-memory\): it asked for 22.4 GiB at once" \
+        env TMPDIR="$work/tmp" "$importer" --max-memory 1G "$work/huge.sh3d" "$work/out/house"
+    [ -z "$(ls -A "$work/tmp")" ] || fail "huge-piece: left $(ls -A "$work/tmp")"
 fi
 
 # Time: a model that is a pipe nobody writes to is never read; only the

@@ -6,6 +6,7 @@
 // place and elevation.
 #include "files.h"
 #include "sh3d.h"
+#include "watch.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -228,6 +229,7 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
         }
         return;
     }
+    watchScratchFolder(work.c_str());
     std::map<std::string, Fitted> models;
     int64_t left = 0;
     for (const HomePiece& piece : design.pieces) {

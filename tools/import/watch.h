@@ -39,6 +39,9 @@ void limitAddressSpace(int64_t budget);
 void watchReading(const char* modelPath);
 void watchReadOver();
 void watchFolder(const char* folder);
+// A folder the read unpacks into and removes itself: when the read ends
+// otherwise (a budget, a crash), the watch removes it.
+void watchScratchFolder(const char* folder);
 void watchMovedAside(); // the house being replaced is out of place
 // Called by operator new when an allocation fails: a watched child reports
 // the size to the command and ends; otherwise it returns.

@@ -122,6 +122,10 @@ void watchFolder(const char* folder) {
     crashIfAsked("write");
 }
 
+void watchScratchFolder(const char* folder) {
+    sendRecord(FolderRecord, folder);
+}
+
 void watchMovedAside() {
     if (reportFd >= 0) {
         crashIfAsked("replace");
