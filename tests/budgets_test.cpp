@@ -19,6 +19,8 @@ TEST(BudgetsTest, SizesTakeABinaryUnit) {
         {"2GB", true, 2LL << 30},
         {"64K", true, 64LL << 10},
         {"1T", true, 1LL << 40},
+        {"976562500000000K", true, 1000000000000000000LL}, // the largest, 10^18 bytes
+        {"976562500000001K", false, 0},
         {"4", false, 0},
         {"4X", false, 0},
         {"G", false, 0},
@@ -45,8 +47,10 @@ TEST(BudgetsTest, SecondsAreAboveZero) {
         bool ok;
         double seconds;
     } cases[] = {
-        {"90", true, 90.0}, {"2.5s", true, 2.5}, {"0.1", true, 0.1}, {"0", false, 0},
-        {"-5", false, 0},   {"1m", false, 0},    {"s", false, 0},    {"inf", false, 0},
+        {"90", true, 90.0},       {"2.5s", true, 2.5}, {"0.1", true, 0.1},
+        {"0", false, 0},          {"-5", false, 0},    {"1m", false, 0},
+        {"s", false, 0},          {"inf", false, 0},   {"1000000000", true, 1e9}, // the largest
+        {"1000000001", false, 0},
     };
     for (const auto& c : cases) {
         double seconds = -1.0;

@@ -24,6 +24,7 @@ struct LookupCase {
     const char* description;
     std::string name; // as the model writes it
     std::string found;
+    std::string model = "model/house.obj";
 };
 
 class FindImageTest : public testing::Test {
@@ -32,7 +33,7 @@ class FindImageTest : public testing::Test {
         for (const char* file :
              {"model/wood.png", "model/maps/stone.png", "model/maps/trees/Bark.PNG",
               "model/a/b/c/d/four.png", "model/a/b/c/d/e/five.png", "outside/far.png",
-              "elsewhere/abs.png", "model/folder.png/inside.txt"}) {
+              "elsewhere/abs.png", "model/folder.png/inside.txt", "model/sub/house.mtl"}) {
             writeTempFile(std::string("lookup/") + file, "not read");
         }
         root = tempDir() + "/lookup/";
@@ -53,6 +54,9 @@ TEST_F(FindImageTest, FindsWhatViewersFindAndNothingElse) {
         {"backslashes and a drive letter", "D:\\projects\\house\\maps\\stone.png",
          "model/maps/stone.png"},
         {"a lower-case drive", "e:/dev/maps/stone.png", "model/maps/stone.png"},
+        {"a drive letter without a slash", "C:wood.png", "model/wood.png"},
+        {"up from a folder of the model, another case", "..\\MAPS\\Stone.png",
+         "model/sub/../maps/stone.png", "model/sub/house.obj"},
         {"a network path going up", "//../wood.png", "model/wood.png"},
         {"another letter case", "WOOD.PNG", "model/wood.png"},
         {"in a folder below, another case", "textures\\bark.png", "model/maps/trees/Bark.PNG"},
@@ -64,10 +68,9 @@ TEST_F(FindImageTest, FindsWhatViewersFindAndNothingElse) {
         {"a pipe with an image's name", "pipe.png", ""},
         {"not there at all", "C:\\textures\\missing.png", ""},
     };
-    const std::string model = root + "model/house.obj";
     for (const LookupCase& c : cases) {
         std::string where;
-        std::string found = findImage(model.c_str(), c.name, &where);
+        std::string found = findImage((root + c.model).c_str(), c.name, &where);
         EXPECT_EQ(found, c.found.empty() ? "" : root + c.found) << c.description;
         EXPECT_EQ(where.empty(), !c.found.empty()) << c.description << ": " << where;
     }

@@ -426,6 +426,34 @@ TEST(ImportRunTest, StartPoseFromTheOptionInModelUnits) {
     }
 }
 
+// Each budget's largest value is a value it takes, not the first refused.
+TEST(ImportRunTest, TheBudgetsTakeTheirLargestValues) {
+    const struct {
+        const char* option;
+        const char* value;
+        int64_t ImportOptions::*field; // or null for --max-side, an int
+        int64_t stored;
+    } cases[] = {
+        {"--max-side", "8192", nullptr, 8192},
+        {"--max-images", "1000000000", &ImportOptions::maxImages, 1000000000},
+        {"--max-surfaces", "1000000000", &ImportOptions::maxSurfaces, 1000000000},
+        {"--max-texels", "1000000", &ImportOptions::maxTexels, 1000000000000},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"roomwalk-import", c.option, c.value, "a.obj", "out"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(&arg[0]);
+        }
+        ImportCommand command;
+        Diagnostic problem;
+        ASSERT_TRUE(parseImportCommand((int)argv.size(), argv.data(), &command, &problem))
+            << c.option << " " << c.value << ": " << problem.text;
+        int64_t stored = c.field ? command.options.*c.field : (int64_t)command.options.maxBakeSide;
+        EXPECT_EQ(stored, c.stored) << c.option;
+    }
+}
+
 TEST(ImportRunTest, CommandLineMistakes) {
     const struct {
         std::vector<std::string> args;

@@ -313,6 +313,48 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
 // simplified, each holding its border, nor thinned, being no crowd: the
 // picture is kept over the budget up to twice it, and past that the
 // simplifier gives it up to stay within twice the budget.
+// Two squares at right angles sharing an edge, turned every way: only half
+// of it faces the way its largest triangle does, so it is not flat.
+void addCorner(std::vector<Triangle>* triangles, int i) {
+    float centre[3], u[3], v[3], w[3];
+    for (int k = 0; k < 3; k++) {
+        centre[k] = 10.0f * unit(11 + k, i);
+    }
+    float a = 6.2832f * unit(14, i), b = 6.2832f * unit(15, i), side = 0.03f;
+    u[0] = side * std::cos(a), u[1] = side * std::sin(a) * std::cos(b);
+    u[2] = side * std::sin(a) * std::sin(b);
+    v[0] = -side * std::sin(a), v[1] = side * std::cos(a) * std::cos(b);
+    v[2] = side * std::cos(a) * std::sin(b);
+    w[0] = 0.0f, w[1] = -side * std::sin(b), w[2] = side * std::cos(b);
+    float first[4][3], second[4][3];
+    for (int k = 0; k < 3; k++) {
+        first[0][k] = second[0][k] = centre[k];
+        first[1][k] = second[1][k] = centre[k] + u[k];
+        first[2][k] = centre[k] + u[k] + v[k], first[3][k] = centre[k] + v[k];
+        second[2][k] = centre[k] + u[k] + w[k], second[3][k] = centre[k] + w[k];
+    }
+    addQuad(triangles, first, 1);
+    addQuad(triangles, second, 1);
+}
+
+// A crowd of small pieces that are not flat (brackets, corners of a frame)
+// is the model's own shape: over the budget it is not thinned, however many
+// there are and whichever way they face.
+TEST(SimplifyTest, ACrowdOfPiecesThatAreNotFlatIsNotThinned) {
+    std::vector<Triangle> corners;
+    const int count = 400;
+    for (int i = 0; i < count; i++) {
+        addCorner(&corners, i);
+    }
+    Model model = modelOf(corners);
+    SimplifyCounts counts;
+    mergeWithinBudget(&model, count * 3 / 2, &counts);
+    EXPECT_EQ(counts.crowdPieces, 0);
+    EXPECT_EQ(counts.crowdKept, 0);
+    ASSERT_EQ(model.triangles.size(), corners.size()) << "corners were left out";
+    EXPECT_EQ(0, memcmp(model.triangles.data(), corners.data(), corners.size() * sizeof(Triangle)));
+}
+
 TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
     std::vector<Triangle> panes;
     for (int i = 0; i < 600; i++) {

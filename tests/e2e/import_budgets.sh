@@ -126,6 +126,46 @@ done <<'EOF'
 --max-read-time 1m takes seconds above 0
 EOF
 
+# The read budget ends with the read: an import held up past it once the
+# read is over, stopped (SIGSTOP) with its house in place and its summary
+# unwritten, finishes when continued. The hold does not hang on the clock:
+# the standard output is a pipe filled beforehand, so the child cannot end
+# before it is drained, and the stop lasts until the budget has passed for
+# certain, counted from when the house was seen, after the read began.
+rm -rf "$work/out" && mkdir "$work/out"
+python3 - "$importer" "$work/triangle.obj" "$work/out/house" <<'HELD' || fail "held past the read budget"
+import os, signal, subprocess, sys, time
+importer, model, target = sys.argv[1:]
+budget = 2.0
+output, full = os.pipe()
+os.set_blocking(full, False)
+try:
+    while True:
+        os.write(full, b"x" * 4096)
+except BlockingIOError:
+    pass
+os.set_blocking(full, True)
+run = subprocess.Popen([importer, "--max-read-time", str(budget), model, target],
+                       stdout=full, stderr=subprocess.PIPE)
+os.close(full)
+while not os.path.isdir(target) and run.poll() is None:
+    time.sleep(0.05)
+if run.poll() is not None:
+    sys.exit("ended before it was held: " + run.stderr.read().decode())
+with open(f"/proc/{run.pid}/task/{run.pid}/children") as children:
+    child = int(children.read().split()[0])
+os.kill(child, signal.SIGSTOP)
+seen = time.monotonic()
+while time.monotonic() < seen + budget + 1.0:
+    time.sleep(0.1)
+os.kill(child, signal.SIGCONT)
+with os.fdopen(output, "rb") as drained:
+    drained.read()
+err = run.stderr.read().decode()
+if run.wait() != 0 or err:
+    sys.exit(f"status {run.returncode}, expected 0 [{err.strip()}]")
+HELD
+
 # Ctrl-C while the model is read (a pipe, so reading never ends): the child
 # goes, nothing is left, and the command ends by SIGINT. The signal is sent
 # once the child exists, so that it reaches a command that watches.
