@@ -6,42 +6,6 @@
 
 extern char** environ;
 
-namespace {
-
-volatile sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-
-} // namespace
-
-// No SA_RESTART: a stop interrupts the wait and is passed on at once.
-void catchStops(CaughtStops* caught) {
-    struct sigaction stop = {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    stopSignal = 0;
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], nullptr, &caught->previous[i]);
-        if (caught->previous[i].sa_handler != SIG_IGN) {
-            sigaction(stopSignals[i], &stop, nullptr);
-        }
-    }
-}
-
-void restoreStops(const CaughtStops& caught) {
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], &caught.previous[i], nullptr);
-    }
-}
-
-int caughtStop() {
-    return stopSignal;
-}
-
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, int fd,
                    int to) {
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
@@ -66,8 +30,8 @@ int waitForChild(pid_t child) {
         if (errno != EINTR) {
             return 127;
         }
-        if (stopSignal) {
-            kill(child, stopSignal);
+        if (caughtStop()) {
+            kill(child, caughtStop());
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

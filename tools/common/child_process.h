@@ -4,21 +4,11 @@
 // which removes what it wrote before it ends.
 #pragma once
 
-#include <csignal>
+#include "stop_signals.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-struct CaughtStops {
-    struct sigaction previous[3];
-};
-// From here until restoreStops, a stop signal is noted instead of ending
-// the tool, and interrupts its waits; one ignored from the start (a job in
-// the background) stays ignored.
-void catchStops(CaughtStops* caught);
-void restoreStops(const CaughtStops& caught);
-// The stop signal noted since catchStops, or 0.
-int caughtStop();
 
 // Starts program with args; when fd >= 0 the child has it as descriptor
 // `to`. -1 when it cannot be started.

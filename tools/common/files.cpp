@@ -37,6 +37,11 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string folderPrefixOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string inFolder(const std::string& folder, const std::string& name) {
     if (folder == ".") {
         return name;
@@ -57,6 +62,46 @@ bool makeFolderBeside(const std::string& target, const char* work, std::string* 
     }
     *folder = name.data();
     return true;
+}
+
+std::string targetOfFolderBeside(const std::string& folder) {
+    size_t slash = folder.find_last_of('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // "." + base + "." + work + "-XXXXXX": the work names no dot, the base may.
+    size_t dash = folder.find_last_of('-');
+    if (dash == std::string::npos || dash < start || folder.size() - dash != 7 ||
+        folder[start] != '.') {
+        return "";
+    }
+    size_t dot = folder.find_last_of('.', dash);
+    if (dot <= start + 1) {
+        return "";
+    }
+    return folder.substr(0, start) + folder.substr(start + 1, dot - start - 1);
+}
+
+std::string asideOf(const std::string& folder) {
+    return folder + ".old";
+}
+
+int64_t plainFileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? (int64_t)info.st_size : -1;
+}
+
+bool readFileStart(const std::string& path, uint64_t length, std::vector<uint8_t>* bytes) {
+    int64_t size = plainFileSize(path);
+    if (size < 0 || (uint64_t)size < length) {
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    bytes->resize(length);
+    bool read = length == 0 || fread(bytes->data(), 1, length, file) == length;
+    fclose(file);
+    return read;
 }
 
 Diagnostic cannotWrite(const std::string& path, int error) {

@@ -1,11 +1,10 @@
 // The buffers of a glTF and its buffer views in the new binary chunk:
 // slices copied, EXT_meshopt_compression views decoded with meshoptimizer.
+#include "files.h"
 #include "gltf_work.h"
 
-#include <cstdio>
 #include <cstring>
 #include <meshoptimizer.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -52,24 +51,6 @@ bool decodeBase64(const std::string& text, size_t from, std::vector<uint8_t>* ou
     return count % 4 != 1;
 }
 
-// Only plain files, as for images: a buffer that names a pipe or a device
-// would never end.
-bool readFileBytes(const std::string& path, uint64_t length, std::vector<uint8_t>* out) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        (uint64_t)info.st_size < length) {
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        return false;
-    }
-    out->resize(length);
-    bool read = length == 0 || fread(out->data(), 1, length, file) == length;
-    fclose(file);
-    return read;
-}
-
 bool readBufferData(GltfWork* work, const Json& buffer, uint64_t length, const std::string& what,
                     std::vector<uint8_t>* bytes) {
     const Json* uri = member(&buffer, "uri");
@@ -91,7 +72,9 @@ bool readBufferData(GltfWork* work, const Json& buffer, uint64_t length, const s
     if (length > largestInput - work->inputBytes) {
         return fail(work, "its buffers hold more than 1 GB");
     }
-    if (!readFileBytes(work->source->folder + text, length, bytes)) {
+    // Only plain files, as for images: a buffer that names a pipe or a
+    // device would never end.
+    if (!readFileStart(work->source->folder + text, length, bytes)) {
         return fail(work, what + ": cannot read " + std::to_string(length) + " bytes from " +
                               work->source->folder + text);
     }

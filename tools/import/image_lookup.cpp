@@ -3,6 +3,7 @@
 // letter case that only a case-blind file system forgave, or pointing at a
 // folder the archive was unpacked differently. Viewers find such images, so
 // the importer does too, within bounds a hostile folder cannot stretch.
+#include "files.h"
 #include "model.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ namespace {
 // the like, small enough that a model put in a home folder stays quick.
 const int searchDepth = 4;
 const int searchEntries = 20000;
-
-bool isPlainFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string lowerCase(std::string text) {
     for (char& c : text) {
@@ -114,20 +110,14 @@ std::string caseBlindPath(const std::string& folder, const std::string& relative
         }
         path += match + (from <= relative.size() ? "/" : "");
     }
-    return isPlainFile(path) ? path : std::string();
-}
-
-// The model's folder with its closing slash, or empty for the current one:
-// the prefix of every path tried.
-std::string folderOfModel(const char* modelPath) {
-    const char* slash = strrchr(modelPath, '/');
-    return slash ? std::string(modelPath, slash + 1) : std::string();
+    return plainFileSize(path) >= 0 ? path : std::string();
 }
 
 } // namespace
 
 std::string findImage(const char* modelPath, const std::string& name, std::string* where) {
-    const std::string folder = folderOfModel(modelPath);
+    // The prefix of every path tried.
+    const std::string folder = folderPrefixOf(modelPath);
     const std::string shownFolder = folder.empty() ? "./" : folder;
     if (name.empty()) {
         *where = "the model names no file";
@@ -136,7 +126,7 @@ std::string findImage(const char* modelPath, const std::string& name, std::strin
     // As written: an absolute path, or a path from the model's folder, then
     // the same with Windows' separators in any letter case.
     std::string written = name[0] == '/' ? name : folder + name;
-    if (isPlainFile(written)) {
+    if (plainFileSize(written) >= 0) {
         return written;
     }
     // Without the drive letter and the leading folders, one at a time:
@@ -153,7 +143,7 @@ std::string findImage(const char* modelPath, const std::string& name, std::strin
             from++;
         }
         std::string tail = portable.substr(from);
-        if (!tail.empty() && tail.compare(0, 3, "../") != 0 && isPlainFile(folder + tail)) {
+        if (!tail.empty() && tail.compare(0, 3, "../") != 0 && plainFileSize(folder + tail) >= 0) {
             return folder + tail;
         }
         from = portable.find('/', from);

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
 float clamp01(float v) {
     return std::isfinite(v) ? (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) : 0.0f;
 }
+
+namespace {
 
 void clampedColour(const aiColor4D& colour, float scale, float out[3]) {
     out[0] = clamp01(colour.r * scale);

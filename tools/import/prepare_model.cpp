@@ -1,11 +1,10 @@
 // Decides what Assimp reads for a model: the file as it is, or what is
 // unpacked or rewritten from it in memory.
 #include "prepare_model.h"
+#include "files.h"
 
-#include <cstdio>
 #include <new>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -18,25 +17,9 @@ bool hasExtension(const std::string& path, const char* extension) {
            strcasecmp(path.c_str() + dot + 1, extension) == 0;
 }
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool readWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        (uint64_t)info.st_size > largestGltf) {
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        return false;
-    }
-    bytes->resize((size_t)info.st_size);
-    bool read = bytes->empty() || fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    fclose(file);
-    return read;
+    int64_t size = plainFileSize(path);
+    return size >= 0 && (uint64_t)size <= largestGltf && readFileStart(path, (uint64_t)size, bytes);
 }
 
 // The made file sits beside the model, so that what it names relative to
@@ -68,7 +51,7 @@ bool prepareGltf(const std::string& path, PreparedModel* prepared) {
     GltfSource source;
     source.bytes = bytes.data();
     source.size = bytes.size();
-    source.folder = folderOf(path);
+    source.folder = folderPrefixOf(path);
     switch (rewriteGltf(source, &glb, &prepared->error)) {
     case GltfResult::Unchanged:
         return true;

@@ -1,8 +1,8 @@
 #include "progress.h"
 #include "report.h"
+#include "stop_signals.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -19,13 +19,7 @@ struct Progress {
 
 Progress progress;
 
-const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous[3];
-volatile sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal) {
-    stopSignal = signal;
-}
+CaughtStops caught;
 
 void drawBar(int percent) {
     const int width = 40;
@@ -54,8 +48,8 @@ void beginStage(const char* stage, double from, double to) {
 }
 
 bool reportProgress(double fraction) {
-    if (stopSignal || !progress.terminal) {
-        return !stopSignal;
+    if (caughtStop() || !progress.terminal) {
+        return !caughtStop();
     }
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.started).count();
@@ -73,7 +67,7 @@ bool reportProgress(double fraction) {
 }
 
 bool stopRequested() {
-    return stopSignal != 0;
+    return caughtStop() != 0;
 }
 
 void clearProgress() {
@@ -84,16 +78,7 @@ void clearProgress() {
 }
 
 void catchStopSignals() {
-    struct sigaction stop = {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    stopSignal = 0;
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN) {
-            sigaction(stopSignals[i], &stop, nullptr);
-        }
-    }
+    catchStops(&caught);
 }
 
 void reportStopped() {
@@ -101,8 +86,6 @@ void reportStopped() {
 }
 
 int releaseStopSignals() {
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], &previous[i], nullptr);
-    }
-    return stopSignal;
+    restoreStops(caught);
+    return caughtStop();
 }

@@ -137,7 +137,7 @@ bool writeHouse(const ImportCommand& command, Import* import) {
 bool moveIntoPlace(const std::string& folder, const std::string& target, Diagnostic* problem) {
     std::string aside;
     if (pathExists(target)) {
-        aside = folder + ".old";
+        aside = asideOf(folder);
         if (rename(target.c_str(), aside.c_str()) != 0) {
             *problem = errorIn(target, "cannot move it aside: %s", systemError(errno).c_str());
             return false;

@@ -73,10 +73,6 @@ Matrix globalTransform(const aiNode* node) {
     return r;
 }
 
-float clamp01(float v) {
-    return std::isfinite(v) ? (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) : 0.0f;
-}
-
 // One mesh as its node places it, with what its faces take from the mesh.
 struct MeshFaces {
     const aiMesh* mesh;

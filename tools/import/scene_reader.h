@@ -30,6 +30,8 @@ struct MaterialInfo {
 };
 
 MaterialInfo materialInfo(const aiMaterial* material);
+// A colour channel within 0 to 1; what is not a number is black.
+float clamp01(float v);
 
 struct SceneReader {
     const char* path;

@@ -5,6 +5,7 @@
 #include "import.h"
 #include "progress.h"
 #include "report.h"
+#include "stop_signals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -41,13 +42,6 @@ struct Watch {
 // SIGINT, SIGTERM and SIGHUP reach the command, not the child (it has a
 // process group of its own): the handler only wakes the watching loop.
 int stopPipe[2] = {-1, -1};
-const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-
-void onStopSignal(int signal) {
-    char byte = (char)signal;
-    ssize_t ignored = write(stopPipe[1], &byte, 1);
-    (void)ignored;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -137,23 +131,13 @@ void watchChild(Watch* watch) {
     }
 }
 
-// The folder's name holds its target's: DIR/.NAME.import-XXXXXX.
-std::string targetOf(const std::string& folder) {
-    size_t slash = folder.find_last_of('/');
-    size_t suffix = folder.rfind(".import-");
-    if (slash == std::string::npos || suffix == std::string::npos || suffix <= slash + 1) {
-        return "";
-    }
-    return folder.substr(0, slash + 1) + folder.substr(slash + 2, suffix - slash - 2);
-}
-
 // A child that ended between moving the old house aside and putting the new
 // one in place leaves no house at all: the old one goes back.
 void removeLeftovers(const Watch& watch) {
     if (watch.folder.empty()) {
         return;
     }
-    std::string aside = watch.folder + ".old", target = targetOf(watch.folder);
+    std::string aside = asideOf(watch.folder), target = targetOfFolderBeside(watch.folder);
     if (!target.empty() && pathExists(aside) && !pathExists(target)) {
         rename(aside.c_str(), target.c_str());
     }
@@ -231,26 +215,6 @@ int judge(const Watch& watch, int status, int64_t memoryBudget) {
     return 2;
 }
 
-void catchStops(struct sigaction previous[3]) {
-    struct sigaction stop = {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], nullptr, &previous[i]);
-        // A signal ignored from the start (Ctrl-C for a job in the
-        // background) stays ignored.
-        if (previous[i].sa_handler != SIG_IGN) {
-            sigaction(stopSignals[i], &stop, nullptr);
-        }
-    }
-}
-
-void restoreStops(const struct sigaction previous[3]) {
-    for (int i = 0; i < 3; i++) {
-        sigaction(stopSignals[i], &previous[i], nullptr);
-    }
-}
-
 // Takes the budgets off the command line; the rest is the import's.
 bool takeBudgets(int argc, char** argv, Budgets* budgets, std::vector<char*>* rest) {
     rest->push_back(argv[0]);
@@ -321,8 +285,8 @@ int watchImport(int argc, char** argv) {
         report(Severity::Error, "", 0, "cannot make a pipe: %s", systemError(errno).c_str());
         return 2;
     }
-    struct sigaction previous[3];
-    catchStops(previous);
+    CaughtStops caught;
+    catchStops(&caught, stopPipe[1]);
     fflush(nullptr);
     Watch watch;
     watch.givenBudget = budgets.readSeconds;
@@ -349,7 +313,7 @@ int watchImport(int argc, char** argv) {
         status = judge(watch, ended, budgets.memory);
     }
     close(records[0]);
-    restoreStops(previous);
+    restoreStops(caught);
     close(stopPipe[0]);
     close(stopPipe[1]);
     if (status < 0) {
