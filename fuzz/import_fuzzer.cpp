@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     unsigned sum = 0;
     int baked = 0;
-    BakeLimits fuzzLimits;
+    BakeLimits fuzzLimits = bakeLimits(ImportOptions());
     fuzzLimits.maxSide = 64;
     for (const Quad& quad : quads) {
         const Look& look = model.looks[quad.look];

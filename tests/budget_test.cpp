@@ -2,6 +2,7 @@
 // the density roomwalk shows, faces that give their image up for their mean
 // colour, and the house's budgets of images and texels.
 #include "bake.h"
+#include "drawing.h"
 #include "import.h"
 #include "test_support.h"
 
@@ -79,7 +80,7 @@ TEST(BakeSizeTest, NoMoreThanOnePeriodOfTheImageNorMoreThanTheDensity) {
     };
     for (const auto& c : cases) {
         int width = 0, height = 0;
-        bakeSize(c.quad, image, c.wrap, c.wrap, BakeLimits(), &width, &height);
+        bakeSize(c.quad, image, c.wrap, c.wrap, bakeLimits(ImportOptions()), &width, &height);
         EXPECT_EQ(width, c.side) << c.description;
         EXPECT_EQ(height, c.side) << c.description;
     }
@@ -94,7 +95,7 @@ struct FlatCase {
 };
 
 BakeLimits withBudget(int64_t images, int64_t texels) {
-    BakeLimits limits;
+    BakeLimits limits = bakeLimits(ImportOptions());
     limits.maxImages = images;
     limits.maxTexels = texels;
     return limits;
@@ -105,7 +106,12 @@ std::vector<FlatCase> flatCases() {
     Quad big = square(0, 2, 0, 0, 1, 1, 1), middle = square(3, 1, 0, 0, 1, 1, 2),
          small = square(5, 0.5, 0, 0, 0.5f, 1, 1);
     return {
-        {"within the budgets", {big, middle, small}, BakeLimits(), {true, true, true}, 0, 0},
+        {"within the budgets",
+         {big, middle, small},
+         bakeLimits(ImportOptions()),
+         {true, true, true},
+         0,
+         0},
         {"one image allowed: the largest face keeps it",
          {small, middle, big},
          withBudget(1, 1000),
@@ -121,17 +127,18 @@ std::vector<FlatCase> flatCases() {
         {"no images at all", {big}, withBudget(0, 0), {false}, 0, 1},
         {"one texel by two",
          {square(0, 1, 0.25f, 0.25f, 0.5f, 0.75f, 1)},
-         BakeLimits(),
+         bakeLimits(ImportOptions()),
          {false},
          1,
          0},
-        {"one colour", {square(0, 1, 0, 0, 1, 1, 3)}, BakeLimits(), {false}, 1, 0},
+        {"one colour", {square(0, 1, 0, 0, 1, 1, 3)}, bakeLimits(ImportOptions()), {false}, 1, 0},
     };
 }
 
 class FlatTest : public testing::TestWithParam<FlatCase> {};
 
-// A face that loses its image shows 0.8 x the mean texel of what it showed:
+// A face that loses its image shows the textured material's diffuse grey x
+// the mean texel of what it showed:
 // lit with the map's colour rule, it looks as the image did on average.
 TEST_P(FlatTest, FacesThatLoseTheirImageShowItsMeanColour) {
     const FlatCase& c = GetParam();
@@ -168,7 +175,7 @@ TEST_P(FlatTest, FacesThatLoseTheirImageShowItsMeanColour) {
         meanOf(image, (int)(quad.uv[1][0] * 4), (int)(quad.uv[2][0] * 4),
                (int)((1 - quad.uv[0][1]) * 4), (int)((1 - quad.uv[1][1]) * 4), mean);
         for (int k = 0; k < 3; k++) {
-            EXPECT_NEAR(set.flatColours[set.quadFlat[q]].rgb[k], 0.8f * mean[k], 1e-5)
+            EXPECT_NEAR(set.flatColours[set.quadFlat[q]].rgb[k], texturedDiffuse[k] * mean[k], 1e-5)
                 << "quad " << q << ", channel " << k;
         }
     }

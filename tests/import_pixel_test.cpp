@@ -63,8 +63,8 @@ const int tolerance = 20;
 // pixel by pixel the two pictures differ wherever a leaf was dropped or
 // grown, while side by side they look alike, with the same cover and colour
 // of leaves in every part of the crown; by blocks they differ by 2.9.
-// Leaves flattened to the plain mean texel instead of 0.8 x it, a quarter
-// too bright, make it 6.3.
+// Leaves flattened to the plain mean texel instead of the textured
+// material's diffuse grey (0.8) x it, a quarter too bright, make it 6.3.
 const int treeBlock = 16;
 const double treeTolerance = 4.0;
 
@@ -742,7 +742,6 @@ Picture drawReference(const Scene& scene) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     }
-    const GLfloat grey[4] = {0.2f, 0.2f, 0.2f, 1}, lightGrey[4] = {0.8f, 0.8f, 0.8f, 1};
     const GLfloat black[4] = {0, 0, 0, 1};
     for (const SceneTriangle& t : scene.triangles) {
         const SceneMaterial& mat = scene.materials[t.material];
@@ -754,8 +753,9 @@ Picture drawReference(const Scene& scene) {
         if (mat.image >= 0) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, textures[t.material]);
-            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey);
-            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, lightGrey);
+            // The model's textured faces lit as the map lights its own.
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, texturedAmbient);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, texturedDiffuse);
             glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
             glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
             glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);

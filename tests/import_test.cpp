@@ -419,7 +419,7 @@ TEST_P(BakeTest, GlDrawingTheBakeShowsTheModelsMapping) {
     std::vector<Quad> quads = mergeTriangles(c.triangles, looks);
     ASSERT_EQ(quads.size(), 1u) << "the triangles were meant to pair";
     Baked baked;
-    ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, BakeLimits(), &baked));
+    ASSERT_TRUE(bakeQuad(quads[0], image, c.wrapU, c.wrapV, bakeLimits(ImportOptions()), &baked));
     EXPECT_EQ(baked.width, c.width);
     EXPECT_EQ(baked.height, c.height);
     int64_t rowSize = bmpRowSize(baked.width);
@@ -488,7 +488,7 @@ TEST(BakeAllTest, ATiledWallSharesOneImage) {
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     BakeSet set;
     Diagnostic problem;
-    ASSERT_TRUE(bakeAll(quads, model, BakeLimits(), folder, &set, nullptr, &problem))
+    ASSERT_TRUE(bakeAll(quads, model, bakeLimits(ImportOptions()), folder, &set, nullptr, &problem))
         << problem.text;
     EXPECT_EQ(set.bakedFaces, 24);
     EXPECT_EQ(set.names.size(), 1u);

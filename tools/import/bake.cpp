@@ -1,6 +1,7 @@
 #include "bake.h"
 
 #include "bmp.h"
+#include "drawing.h"
 #include "files.h"
 
 #include <cmath>
@@ -241,7 +242,7 @@ struct GroupBake {
 int addFlat(BakeSet* set, const float mean[3]) {
     FlatColour flat;
     for (int k = 0; k < 3; k++) {
-        flat.rgb[k] = 0.8f * mean[k]; // lit as the image was: see budget.cpp
+        flat.rgb[k] = texturedDiffuse[k] * mean[k]; // lit as the image was
     }
     set->flatColours.push_back(flat);
     return (int)set->flatColours.size() - 1;

@@ -17,13 +17,14 @@ struct Baked {
 };
 
 // What baking may take. The density is what roomwalk shows of a surface at
-// arm's length (see budget.cpp); the budgets are the whole house's.
+// arm's length (see budget.cpp); the budgets are the whole house's, from
+// the command's options (their defaults too) by bakeLimits.
 double armsLengthDensity();
 struct BakeLimits {
-    int maxSide = 1024;
+    int maxSide = 0;
     double texelsPerUnit = armsLengthDensity();
-    int64_t maxImages = 256;
-    int64_t maxTexels = 16000000;
+    int64_t maxImages = 0;
+    int64_t maxTexels = 0;
 };
 BakeLimits bakeLimits(const ImportOptions& options);
 
@@ -61,7 +62,7 @@ struct BakeGroup {
 std::vector<char> fitBudget(const std::vector<BakeGroup>& groups, const BakeLimits& limits);
 
 // A textured quad that lost its image shows its mean colour instead, lit as
-// the image was: COLOR = 0.8 x the mean texel (see budget.cpp).
+// the image was: COLOR = texturedDiffuse (map/drawing.h) x the mean texel.
 struct FlatColour {
     float rgb[3];
 };

@@ -6,6 +6,7 @@
 // least on screen (the smallest) giving theirs up first.
 #include "bake.h"
 #include "bmp.h"
+#include "drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +15,12 @@
 namespace {
 
 // The closest a walker comes to a surface: an arm's length, in metres (map
-// units). roomwalk shows 1024 rows over 50 degrees; at this distance a
-// surface facing the eye spans 1024 / (2 x 0.6 x tan 25 degrees), about 1830
-// pixels per metre. More texels than that are never seen.
+// units). roomwalk shows 1024 rows over its field of view (50 degrees); at
+// this distance a surface facing the eye spans 1024 / (2 x 0.6 x tan 25
+// degrees), about 1830 pixels per metre. More texels than that are never
+// seen.
 const double armsLength = 0.6;
-const double screenRows = 1024.0, verticalDegrees = 50.0;
+const double screenRows = 1024.0;
 
 // A bake of this many texels or fewer is drawn as its mean colour.
 const int fewTexels = 4;
@@ -50,7 +52,8 @@ double sideLength(const Quad& quad, int from, int to) {
 } // namespace
 
 double armsLengthDensity() {
-    return screenRows / (2.0 * armsLength * std::tan(verticalDegrees / 2.0 * M_PI / 180.0));
+    double halfTan = std::tan(fullScreenSettings.fieldOfView / 2.0 * M_PI / 180.0);
+    return screenRows / (2.0 * armsLength * halfTan);
 }
 
 BakeLimits bakeLimits(const ImportOptions& options) {

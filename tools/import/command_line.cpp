@@ -2,9 +2,12 @@
 #include "import.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
-const char* const importHelp =
+namespace {
+
+const char* const helpBefore =
     "usage: roomwalk-import [OPTIONS] MODEL... OUTDIR\n"
     "\n"
     "Reads models (glTF, OBJ, Collada, FBX, 3DS, PLY, STL, IFC, .sh3d homes,\n"
@@ -18,17 +21,33 @@ const char* const importHelp =
     "  --viewpoint NAME start at a .sh3d home's named viewpoint\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model read in part or missing images or .mtl\n"
-    "  --keep-glass     draw glass opaque (default: left out, with a note)\n"
-    "  --max-side N     largest side of a baked image (default 1024)\n"
-    "  --max-images N   baked images in the house (default 256)\n"
-    "  --max-texels N   millions of texels in them all (default 16)\n"
-    "  --max-surfaces N surfaces in the house, 0 for no limit (default 20000)\n"
+    "  --keep-glass     draw glass opaque (default: left out, with a note)\n";
+
+// The budgets' defaults are the options' own.
+const char* const helpBudgets =
+    "  --max-side N     largest side of a baked image (default %d)\n"
+    "  --max-images N   baked images in the house (default %lld)\n"
+    "  --max-texels N   millions of texels in them all (default %g)\n"
+    "  --max-surfaces N surfaces in the house, 0 for no limit (default %lld)\n";
+
+const char* const helpAfter =
     "  --max-memory SIZE  memory budget, e.g. 4G (default half the RAM, <= 8G)\n"
     "  --max-read-time S  seconds to read each model (default 60, +1 per MiB)\n"
     "  --help, --version  print this text, or the version\n"
     "\n"
     "Lights, animation, lines and points are left out with a note. Exit status\n"
     "2 on an error in any model: nothing is left. More in roomwalk-import(1).\n";
+
+} // namespace
+
+std::string importHelp() {
+    const ImportOptions defaults;
+    char budgets[512];
+    snprintf(budgets, sizeof budgets, helpBudgets, defaults.maxBakeSide,
+             (long long)defaults.maxImages, (double)defaults.maxTexels / 1e6,
+             (long long)defaults.maxSurfaces);
+    return std::string(helpBefore) + budgets + helpAfter;
+}
 
 namespace {
 
@@ -123,8 +142,8 @@ bool parseValue(const char* option, const char* value, ImportOptions* options,
 }
 
 bool takesValue(const char* option) {
-    for (const char* known : {"--scale", "--units", "--up", "--start", "--viewpoint",
-                              "--max-side", "--max-images", "--max-texels", "--max-surfaces"}) {
+    for (const char* known : {"--scale", "--units", "--up", "--start", "--viewpoint", "--max-side",
+                              "--max-images", "--max-texels", "--max-surfaces"}) {
         if (strcmp(option, known) == 0) {
             return true;
         }

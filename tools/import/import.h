@@ -16,7 +16,8 @@ struct ImportCommand {
     bool version = false;
 };
 
-extern const char* const importHelp;
+// The --help text, with the options' defaults.
+std::string importHelp();
 
 // False with what is wrong with the command line.
 bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnostic* problem);

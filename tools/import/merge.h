@@ -21,6 +21,11 @@ struct Quad {
 std::vector<Quad> mergeTriangles(const std::vector<Triangle>& triangles,
                                  const std::vector<Look>& looks);
 
+// The share of the surface budget a try at it aims for: the quads the
+// result pairs into come out a little differently from the triangles', so
+// it aims a little under.
+const double budgetAim = 0.95;
+
 // What the surface budget did to a model, for the summary.
 struct SimplifyCounts {
     int64_t trianglesBefore = 0, surfacesBefore = 0;

@@ -307,7 +307,7 @@ int runImport(int argc, char** argv) {
         return 2;
     }
     if (command.help) {
-        fputs(importHelp, stdout);
+        fputs(importHelp().c_str(), stdout);
         return 0;
     }
     if (command.version) {

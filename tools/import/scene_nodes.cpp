@@ -9,6 +9,12 @@
 
 namespace {
 
+// A node tree no model needs: deeper than this many parents, or with more
+// than this many nodes to visit, it is made up (Assimp refuses a node that
+// is its own ancestor; these caps guard the rest).
+const int deepestNode = 10000;
+const int64_t mostNodes = 10000000;
+
 Matrix fromAssimp(const aiMatrix4x4& a) {
     const double rows[4][4] = {{a.a1, a.a2, a.a3, a.a4},
                                {a.b1, a.b2, a.b3, a.b4},
@@ -67,7 +73,7 @@ void directionAngles(const double d[3], float* pitch, float* yaw) {
 // The node's transform from the scene's root, walking up its parents.
 Matrix globalTransform(const aiNode* node) {
     Matrix r = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    for (int depth = 0; node && depth < 10000; depth++, node = node->mParent) {
+    for (int depth = 0; node && depth < deepestNode; depth++, node = node->mParent) {
         r = multiply(fromAssimp(node->mTransformation), r);
     }
     return r;
@@ -253,12 +259,10 @@ bool readNodes(SceneReader* reader) {
     const aiScene* scene = reader->scene;
     std::vector<Pending> stack = {
         {scene->mRootNode, multiply(reader->toMap, fromAssimp(scene->mRootNode->mTransformation))}};
-    // Assimp refuses a node that is its own ancestor; the cap guards the
-    // rest.
     for (int64_t visited = 1; !stack.empty(); visited++) {
         Pending pending = stack.back();
         stack.pop_back();
-        if (visited > 10000000) {
+        if (visited > mostNodes) {
             reader->problem = errorIn(reader->path, "the model's node tree does not end");
             return false;
         }

@@ -184,10 +184,8 @@ std::vector<Triangle> simplifyOnce(const std::vector<Triangle>& triangles, size_
 void simplifyRounds(Model* model, int64_t limit, float error, bool lockBorders,
                     std::vector<Quad>* quads, SimplifyCounts* counts) {
     for (int round = 0; round < rounds && (int64_t)quads->size() > limit; round++) {
-        // Aim a little under: the merge of the result pairs a little
-        // differently.
         double perQuad = (double)model->triangles.size() / (double)quads->size();
-        size_t target = (size_t)(0.95 * perQuad * (double)limit);
+        size_t target = (size_t)(budgetAim * perQuad * (double)limit);
         std::vector<Triangle> fewer = simplifyOnce(model->triangles, target, error, lockBorders);
         if (fewer.size() >= model->triangles.size()) {
             break; // nothing left that the simplifier may collapse

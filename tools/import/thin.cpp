@@ -26,6 +26,13 @@ const size_t crowdSize = 100;
 // or a card is flat, a brick or a bolt is not (a box scores a third to a
 // half).
 const double flatEnough = 0.8;
+// The second try at the budget aims this share of the way from the first
+// try's quads to the budget: a little under, for the same reason as the
+// first (budgetAim), but closer, since it starts from a real count.
+const double secondAim = 0.97;
+// Cells along each side of the model's box for the Z-order curve: the
+// largest 21-bit number, the most spread() keeps of each coordinate.
+const double curveCells = 2097151.0;
 // Keep at least this share of a crowd: each kept piece grows by at most the
 // square root of its inverse, here 2.8 times across.
 const double fewestKept = 0.125;
@@ -183,7 +190,7 @@ int64_t markCrowds(std::vector<Piece>* pieces, size_t looks) {
         perLook[p.thinnable ? p.look : looks]++;
     }
     double side = std::max(std::max(high.x - low.x, high.y - low.y), high.z - low.z);
-    double step = side > 0.0 ? 2097151.0 / side : 0.0;
+    double step = side > 0.0 ? curveCells / side : 0.0;
     std::vector<bool> built = builtLooks(*pieces, perLook);
     int64_t triangles = 0;
     for (Piece& p : *pieces) {
@@ -291,7 +298,7 @@ void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
                   SimplifyCounts* counts) {
     Crowds crowds = findCrowds(*model);
     const double triangles = (double)model->triangles.size();
-    double target = 0.95 * triangles / (double)quads->size() * (double)maxSurfaces;
+    double target = budgetAim * triangles / (double)quads->size() * (double)maxSurfaces;
     std::vector<Triangle> best;
     for (int attempt = 0; attempt < 2 && crowds.triangles > 0 && target < triangles; attempt++) {
         SimplifyCounts tried = *counts;
@@ -304,7 +311,7 @@ void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
             quads->swap(merged);
             *counts = tried;
         }
-        target *= 0.97 * (double)maxSurfaces / (double)quads->size();
+        target *= secondAim * (double)maxSurfaces / (double)quads->size();
     }
     if (!best.empty()) {
         model->triangles.swap(best);
