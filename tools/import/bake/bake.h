@@ -17,7 +17,7 @@ struct Baked {
 };
 
 // What baking may take. The density is what roomwalk shows of a surface at
-// arm's length (see budget.cpp); the budgets are the whole house's, from
+// arm's length (see texture_budget.cpp); the budgets are the whole house's, from
 // the command's options (their defaults too) by bakeLimits.
 double armsLengthDensity();
 struct BakeLimits {
