@@ -150,20 +150,33 @@ void addQuad(std::vector<Triangle>* triangles, const float c[4][3], int look) {
     }
 }
 
-void addLeaf(std::vector<Triangle>* triangles, int i, int look) {
-    float centre[3], u[3], v[3];
+// A small piece's place and sides, turned every way: a centre in the 10 m
+// box and three perpendicular sides of 3 cm, from the seeds first to
+// first + 4.
+struct Turned {
+    float centre[3], u[3], v[3], w[3];
+};
+
+Turned turned(int i, uint32_t first) {
+    Turned t;
     for (int k = 0; k < 3; k++) {
-        centre[k] = 10.0f * unit(1 + k, i);
+        t.centre[k] = 10.0f * unit(first + k, i);
     }
-    float a = 6.2832f * unit(4, i), b = 6.2832f * unit(5, i), side = 0.03f;
-    u[0] = side * std::cos(a), u[1] = side * std::sin(a) * std::cos(b);
-    u[2] = side * std::sin(a) * std::sin(b);
-    v[0] = -side * std::sin(a), v[1] = side * std::cos(a) * std::cos(b);
-    v[2] = side * std::cos(a) * std::sin(b);
+    float a = 6.2832f * unit(first + 3, i), b = 6.2832f * unit(first + 4, i), side = 0.03f;
+    t.u[0] = side * std::cos(a), t.u[1] = side * std::sin(a) * std::cos(b);
+    t.u[2] = side * std::sin(a) * std::sin(b);
+    t.v[0] = -side * std::sin(a), t.v[1] = side * std::cos(a) * std::cos(b);
+    t.v[2] = side * std::cos(a) * std::sin(b);
+    t.w[0] = 0.0f, t.w[1] = -side * std::sin(b), t.w[2] = side * std::cos(b);
+    return t;
+}
+
+void addLeaf(std::vector<Triangle>* triangles, int i, int look) {
+    const Turned t = turned(i, 1);
     float c[4][3];
     for (int k = 0; k < 3; k++) {
-        c[0][k] = centre[k] - u[k] - v[k], c[1][k] = centre[k] + u[k] - v[k];
-        c[2][k] = centre[k] + u[k] + v[k], c[3][k] = centre[k] - u[k] + v[k];
+        c[0][k] = t.centre[k] - t.u[k] - t.v[k], c[1][k] = t.centre[k] + t.u[k] - t.v[k];
+        c[2][k] = t.centre[k] + t.u[k] + t.v[k], c[3][k] = t.centre[k] - t.u[k] + t.v[k];
     }
     addQuad(triangles, c, look);
 }
@@ -316,22 +329,13 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
 // Two squares at right angles sharing an edge, turned every way: only half
 // of it faces the way its largest triangle does, so it is not flat.
 void addCorner(std::vector<Triangle>* triangles, int i) {
-    float centre[3], u[3], v[3], w[3];
-    for (int k = 0; k < 3; k++) {
-        centre[k] = 10.0f * unit(11 + k, i);
-    }
-    float a = 6.2832f * unit(14, i), b = 6.2832f * unit(15, i), side = 0.03f;
-    u[0] = side * std::cos(a), u[1] = side * std::sin(a) * std::cos(b);
-    u[2] = side * std::sin(a) * std::sin(b);
-    v[0] = -side * std::sin(a), v[1] = side * std::cos(a) * std::cos(b);
-    v[2] = side * std::cos(a) * std::sin(b);
-    w[0] = 0.0f, w[1] = -side * std::sin(b), w[2] = side * std::cos(b);
+    const Turned t = turned(i, 11);
     float first[4][3], second[4][3];
     for (int k = 0; k < 3; k++) {
-        first[0][k] = second[0][k] = centre[k];
-        first[1][k] = second[1][k] = centre[k] + u[k];
-        first[2][k] = centre[k] + u[k] + v[k], first[3][k] = centre[k] + v[k];
-        second[2][k] = centre[k] + u[k] + w[k], second[3][k] = centre[k] + w[k];
+        first[0][k] = second[0][k] = t.centre[k];
+        first[1][k] = second[1][k] = t.centre[k] + t.u[k];
+        first[2][k] = t.centre[k] + t.u[k] + t.v[k], first[3][k] = t.centre[k] + t.v[k];
+        second[2][k] = t.centre[k] + t.u[k] + t.w[k], second[3][k] = t.centre[k] + t.w[k];
     }
     addQuad(triangles, first, 1);
     addQuad(triangles, second, 1);
