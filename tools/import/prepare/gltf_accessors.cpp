@@ -228,7 +228,9 @@ bool planConversion(GltfWork* work, uint64_t index) {
     return true;
 }
 
-bool planConversions(GltfWork* work) {
+} // namespace
+
+bool planAccessors(GltfWork* work) {
     uint64_t accessors = arraySize(work->doc, "accessors");
     bool ok = true;
     eachAttributeSet(work->doc, [&](Json& attributes) {
@@ -246,8 +248,6 @@ bool planConversions(GltfWork* work) {
     });
     return ok;
 }
-
-} // namespace
 
 bool accessorLayout(GltfWork* work, uint64_t index, AccessorLayout* layout) {
     layout->name = "accessor " + std::to_string(index);
@@ -309,10 +309,6 @@ bool hasMisreadAttributes(const Json& doc) {
         }
     });
     return found;
-}
-
-bool planAccessors(GltfWork* work) {
-    return planConversions(work) && planTransforms(work);
 }
 
 bool fillAccessors(GltfWork* work) {

@@ -227,7 +227,8 @@ GltfResult rewrite(GltfWork* work, std::vector<uint8_t>* glb) {
         return GltfResult::Unchanged;
     }
     work->inputBytes = work->source->size;
-    bool planned = pointAtWebp(work) && readBuffers(work) && planViews(work) && planAccessors(work);
+    bool planned = pointAtWebp(work) && readBuffers(work) && planViews(work) &&
+                   planAccessors(work) && planTransforms(work);
     if (!planned) {
         return GltfResult::Refused;
     }

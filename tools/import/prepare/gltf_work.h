@@ -98,7 +98,9 @@ bool accessorLayout(GltfWork* work, uint64_t index, AccessorLayout* layout);
 // A new tightly packed view, for a new float accessor; its offset and index.
 bool addView(GltfWork* work, uint64_t length, uint64_t* offset, uint64_t* index);
 
-// gltf_transform.cpp
+// gltf_transform.cpp, after planAccessors: a texture transform bakes into
+// the coordinates the accessors' plans convert, through accessorLayout and
+// addView, which never call back.
 bool planTransforms(GltfWork* work);
 
 // Every primitive of every mesh that is an object.
