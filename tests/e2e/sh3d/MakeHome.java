@@ -82,6 +82,12 @@ public class MakeHome {
         float[][] corners = {{0, 0}, {400, 0}, {400, 400}, {0, 400}};
         Wall[] walls = loop(home, corners, 20);
         walls[1].setArcExtent((float) (Math.PI / 2));
+        // Red outside, green inside: the walls' silhouettes can be told
+        // from each other and from the sky in any renderer's picture.
+        for (Wall wall : walls) {
+            wall.setLeftSideColor(0xFFC03030);
+            wall.setRightSideColor(0xFF30A030);
+        }
         walls[0].setTopColor(0xFF2040C0);
         home.addRoom(new Room(corners));
         // The arc bulges away from its centre (200, 200), 282.8 cm out.
@@ -90,10 +96,13 @@ public class MakeHome {
         place(home, "Round window", 200, 400, (float) Math.PI);
         place(home, "Rounded door", 0, 200, (float) (-Math.PI / 2));
         ObserverCamera observer = home.getObserverCamera();
-        observer.setX(100);
-        observer.setY(300);
-        observer.setYaw((float) (Math.PI * 0.75));
-        observer.setPitch(0.1f);
+        // Outside, up high to the south-east, looking down at the arc, the
+        // walls' tops and the windows.
+        observer.setX(650);
+        observer.setY(700);
+        observer.setZ(400);
+        observer.setYaw(2.43f);
+        observer.setPitch(0.45f);
         home.setCamera(observer);
     }
 
