@@ -242,42 +242,55 @@ void addSide(Model* model, const WallFrame& frame, const Side& side,
     }
 }
 
-// The top from the left side to the right, in the top's colour or each
-// half in its side's.
-void addTop(Model* model, const WallFrame& frame, const Side& left, const Side& right) {
-    double b = frame.base;
-    auto at = [&](const Side& side, bool end) {
-        double u = end ? side.ub : side.ua;
-        return mapPoint(end ? side.b : side.a, b + heightAt(frame, u));
-    };
-    const double up[3] = {0, 1, 0};
-    if (frame.topLook >= 0) {
-        addHomePolygon(model, {at(left, false), at(left, true), at(right, true), at(right, false)},
-                       up, frame.topLook);
+namespace {
+
+using MapPoint = std::array<double, 3>;
+
+MapPoint middle(const MapPoint& p, const MapPoint& q) {
+    return {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2};
+}
+
+// The face across the wall between an edge of its left side (a0 to a1) and
+// the matching edge of its right side (b0 to b1): each half in its side's
+// colour as the designer draws it, whole where both are one (or given).
+void addAcross(Model* model, const WallFrame& frame, const MapPoint& a0, const MapPoint& a1,
+               const MapPoint& b0, const MapPoint& b1, const double normal[3], int look = -1) {
+    if (look < 0 && frame.look[2] == frame.look[3]) {
+        look = frame.look[2];
+    }
+    if (look >= 0) {
+        addHomePolygon(model, {a0, a1, b1, b0}, normal, look);
         return;
     }
-    auto middle = [](std::array<double, 3> p, std::array<double, 3> q) {
-        return std::array<double, 3>{(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2};
+    MapPoint m0 = middle(a0, b0), m1 = middle(a1, b1);
+    addHomePolygon(model, {a0, a1, m1, m0}, normal, frame.look[2]);
+    addHomePolygon(model, {m0, m1, b1, b0}, normal, frame.look[3]);
+}
+
+} // namespace
+
+void addTop(Model* model, const WallFrame& frame, const Side& left, const Side& right) {
+    auto at = [&](const Side& side, bool end) {
+        double u = end ? side.ub : side.ua;
+        return mapPoint(end ? side.b : side.a, frame.base + heightAt(frame, u));
     };
-    auto m0 = middle(at(left, false), at(right, false)),
-         m1 = middle(at(left, true), at(right, true));
-    addHomePolygon(model, {at(left, false), at(left, true), m1, m0}, up, frame.look[2]);
-    addHomePolygon(model, {m0, m1, at(right, true), at(right, false)}, up, frame.look[3]);
+    const double up[3] = {0, 1, 0};
+    addAcross(model, frame, at(left, false), at(left, true), at(right, false), at(right, true), up,
+              frame.topLook);
 }
 
 void addEnd(Model* model, const WallFrame& frame, const Side& left, const Side& right, bool atEnd) {
     double uL = atEnd ? left.ub : left.ua, uR = atEnd ? right.ub : right.ua;
-    Vec2 l = sidePoint(left, uL), r = sidePoint(right, uR), m = (l + r) * 0.5;
-    double b = frame.base, hL = heightAt(frame, uL), hR = heightAt(frame, uR), hM = (hL + hR) / 2;
+    Vec2 l = sidePoint(left, uL), r = sidePoint(right, uR);
+    double b = frame.base;
     Vec2 facing = atEnd ? frame.dir : frame.dir * -1;
-    addFace(model, {mapPoint(l, b), mapPoint(m, b), mapPoint(m, b + hM), mapPoint(l, b + hL)},
-            facing, 0, frame.look[2]);
-    addFace(model, {mapPoint(m, b), mapPoint(r, b), mapPoint(r, b + hR), mapPoint(m, b + hM)},
-            facing, 0, frame.look[3]);
+    const double normal[3] = {facing.x, 0, facing.y};
+    addAcross(model, frame, mapPoint(l, b), mapPoint(l, b + heightAt(frame, uL)), mapPoint(r, b),
+              mapPoint(r, b + heightAt(frame, uR)), normal);
 }
 
 // Each edge of the cut, from the left side to the right, facing into the
-// opening; each half in its side's colour.
+// opening.
 void addReveals(Model* model, const WallFrame& frame, const Side& left, const Side& right,
                 const CutOut& cut) {
     double b = frame.base;
@@ -289,17 +302,11 @@ void addReveals(Model* model, const WallFrame& frame, const Side& left, const Si
             }
             Vec2 inward = unit(Vec2{p.y - q.y, q.x - p.x});
             Vec2 facing = frame.dir * inward.x;
-            Vec2 lp = sidePoint(left, p.x), lq = sidePoint(left, q.x);
-            Vec2 rp = sidePoint(right, p.x), rq = sidePoint(right, q.x);
-            Vec2 mp = (lp + rp) * 0.5, mq = (lq + rq) * 0.5;
-            addFace(model,
-                    {mapPoint(lp, b + p.y), mapPoint(lq, b + q.y), mapPoint(mq, b + q.y),
-                     mapPoint(mp, b + p.y)},
-                    facing, inward.y, frame.look[2]);
-            addFace(model,
-                    {mapPoint(mp, b + p.y), mapPoint(mq, b + q.y), mapPoint(rq, b + q.y),
-                     mapPoint(rp, b + p.y)},
-                    facing, inward.y, frame.look[3]);
+            const double normal[3] = {facing.x, inward.y, facing.y};
+            addAcross(model, frame, mapPoint(sidePoint(left, p.x), b + p.y),
+                      mapPoint(sidePoint(left, q.x), b + q.y),
+                      mapPoint(sidePoint(right, p.x), b + p.y),
+                      mapPoint(sidePoint(right, q.x), b + q.y), normal);
         }
     }
 }
