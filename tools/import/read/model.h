@@ -171,5 +171,9 @@ ModelUnit modelUnit(const ImportOptions& options, const char* path, const uint8_
 // coordinates, and scaled to metres.
 void decideUnits(std::vector<Model>* parts);
 
-// Where --start puts the eye, from model units to the map's.
-StartPose startFromOptions(const ImportOptions& options);
+struct Matrix {
+    double m[4][4];
+};
+// A model's axes to the map's: Y up (turned about X when the model is Z-up),
+// scaled by metres per model unit.
+Matrix modelToMap(double scale, bool zUp);

@@ -246,9 +246,7 @@ Matrix unitToMap(const ImportOptions& options, const ModelUnit& unit, Model* mod
     model->metresPerUnit = unit.metresPerUnit;
     model->unitless = unit.undecided;
     model->unitNote = unit.note;
-    ImportOptions scaled = options;
-    scaled.scale = unit.scale;
-    return modelToMap(scaled);
+    return modelToMap(unit.scale, options.zUp);
 }
 
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,

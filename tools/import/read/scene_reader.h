@@ -11,13 +11,6 @@
 #include <string>
 #include <vector>
 
-struct Matrix {
-    double m[4][4];
-};
-
-// The model's axes to the map's: Y up, scaled to map units.
-Matrix modelToMap(const ImportOptions& options);
-
 // What the reader keeps per material of the scene.
 struct MaterialInfo {
     Look look;

@@ -21,5 +21,3 @@ void catchStopSignals();
 // Puts the signals back as they were; the signal that stopped the import,
 // or 0.
 int releaseStopSignals();
-// Says that a stop signal ended the import before its house was whole.
-void reportStopped();

@@ -15,9 +15,16 @@ struct Budgets {
     double readSeconds = 0.0; // 0: from the model's size
 };
 
+// What the watched child runs: the import (run/), given the command line
+// less the budgets; its exit status. The watch knows the import only by
+// this, and the import calls the watch* functions below as it goes.
+using WatchedRun = int (*)(int argc, char** argv);
+
 // The whole command: takes --max-memory and --max-read-time off the command
-// line and runs runImport with the rest in a watched child.
-int watchImport(int argc, char** argv);
+// line and runs `run` with the rest in a watched child.
+int watchImport(int argc, char** argv, WatchedRun run);
+// Says that a stop signal ended the import before its house was whole.
+void reportStopped();
 
 // A size with a binary unit, "512M", "4G", "1.5GiB"; false when it is not one.
 bool parseSize(const char* text, int64_t* bytes);
