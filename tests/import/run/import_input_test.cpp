@@ -5,6 +5,7 @@
 #include "map.h"
 #include "report.h"
 #include "test_support.h"
+#include "watch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -500,6 +501,41 @@ TEST(ImportRunTest, CommandLineMistakes) {
     ToolRun version = runImporter({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "roomwalk-import " ROOMWALK_VERSION "\n");
+}
+
+// The manual states the budgets' defaults in words; a default changed in
+// the program alone would leave it saying what is no longer so.
+TEST(ImportRunTest, TheManualStatesTheDefaults) {
+    std::string manual = readWholeFile(ROOMWALK_MAN_DIR "/roomwalk-import.1");
+    // A sentence may be wrapped anywhere.
+    std::replace(manual.begin(), manual.end(), '\n', ' ');
+    auto number = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    const ImportOptions defaults;
+    const std::string sentences[] = {
+        "The largest side of a baked image, " + std::to_string(defaults.maxBakeSide) +
+            " by default.",
+        "The most baked images in the house, " + std::to_string(defaults.maxImages) +
+            " by default:",
+        "in millions; " + number((double)defaults.maxTexels / 1e6) + " by default.",
+        // A BMP holds three bytes a texel.
+        "take at most " + number((double)defaults.maxTexels * 3 / 1e6) + " MB on disk",
+        "The most surfaces in the house, " + std::to_string(defaults.maxSurfaces) +
+            " by default; 0 for no limit.",
+        "The default is half of the machine's memory, at most " + describeSize(mostDefaultMemory) +
+            ".",
+        "The default is " + number(baseReadSeconds) + " seconds and " +
+            (readSecondsPerMebibyte == 1.0 ? "one" : number(readSecondsPerMebibyte)) +
+            " more for each MiB of the model file.",
+    };
+    ASSERT_FALSE(manual.empty());
+    for (const std::string& sentence : sentences) {
+        EXPECT_NE(manual.find(sentence), std::string::npos)
+            << "the manual does not say: " << sentence;
+    }
 }
 
 } // namespace
