@@ -3,7 +3,7 @@
 // says is checked before it is used, since this is the part that sees
 // hostile files.
 #include "prepare_model.h"
-#include "scene_reader.h"
+#include "scene_reader_internal.h"
 #include "sh3d.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // node transforms in map units, becomes triangles; the camera becomes the
 // start pose.
 #include "geometry.h"
-#include "scene_reader.h"
+#include "scene_reader_internal.h"
 
 #include <cmath>
 #include <cstring>

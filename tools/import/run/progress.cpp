@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "progress_internal.h"
 #include "stop_signals.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "house.h"
 #include "import.h"
 #include "merge.h"
-#include "progress.h"
+#include "progress_internal.h"
 #include "watch.h"
 
 #include <algorithm>

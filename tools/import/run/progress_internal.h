@@ -1,4 +1,4 @@
-// The import's progress and its stop: a bar on the standard error stream
+// Private to run/: the import's progress and its stop: a bar on the standard error stream
 // when that is a terminal and the import takes a while, and SIGINT, SIGTERM
 // or SIGHUP taken at the next report, so that what was written can go.
 #pragma once
