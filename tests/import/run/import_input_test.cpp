@@ -336,6 +336,42 @@ TEST(ImportRunTest, SeveralModelsMakeOneHouseInTheirSharedCoordinates) {
     EXPECT_EQ(surfaceCorners(out), expected);
 }
 
+// A flat square of side squares, each two triangles, as an OBJ.
+std::string sheetObj(int side, float y) {
+    std::string obj;
+    for (int z = 0; z <= side; z++) {
+        for (int x = 0; x <= side; x++) {
+            obj +=
+                "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+        }
+    }
+    for (int z = 0; z < side; z++) {
+        for (int x = 0; x < side; x++) {
+            int a = z * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(b) +
+                   "\nf " + std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) +
+                   "\n";
+        }
+    }
+    return obj;
+}
+
+// The house's surface budget is shared by the models as they were read: a
+// model simplified first leaves the next no more than its own share.
+TEST(ImportRunTest, SeveralModelsShareTheSurfaceBudgetAsRead) {
+    std::string first = writeTempFile("shared-budget/first.obj", sheetObj(40, 0));
+    std::string second = writeTempFile("shared-budget/second.obj", sheetObj(40, 1));
+    std::string out = tempDir() + "/shared-budget/house";
+    ToolRun run = runImporter({"--max-surfaces", "400", first, second, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Each model's summary says the share it was simplified to fit.
+    int halves = 0;
+    for (size_t at = 0; (at = run.out.find("simplified to fit ", at)) != std::string::npos; at++) {
+        halves += run.out.compare(at, 30, "simplified to fit 200 surfaces") == 0;
+    }
+    EXPECT_EQ(halves, 2) << run.out;
+}
+
 // The five numbers of the start line of the house the models make.
 std::vector<float> startOf(std::vector<std::string> args, const std::string& out) {
     args.push_back(out);

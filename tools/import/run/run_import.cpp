@@ -60,8 +60,8 @@ bool readModels(const std::vector<std::string>& models, const ImportOptions& opt
     return true;
 }
 
-// The house's surface budget shared by the models as their triangles
-// (per model) are, so that several models keep to it together.
+// The house's surface budget shared by the models as their triangles (per
+// model, as read) are, so that several models keep to it together.
 int64_t surfaceShare(const ImportOptions& options, const std::vector<int64_t>& triangles,
                      size_t i) {
     double all = 0;
@@ -85,7 +85,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     }
     decideUnits(&parts);
     beginStage("merging", 0.4, 0.5);
-    std::vector<int64_t> triangles;
+    std::vector<int64_t> triangles; // as read: the shares add up to the budget
     for (const Model& part : parts) {
         triangles.push_back((int64_t)part.triangles.size());
     }
@@ -102,7 +102,6 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         Reduced reduced = mergeWithinBudget(std::move(part.triangles), part.looks,
                                             summary.maxSurfaces, &summary.simplified);
         summary.faces = (int64_t)reduced.triangles.size();
-        triangles[i] = summary.faces; // the later models' shares are of what is left
         summary.quads = (int64_t)reduced.quads.size();
         import->parts.push_back(summary);
         gatherPart(&import->house, &part, models[i], reduced.quads);
