@@ -167,7 +167,8 @@ void import(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         mkdir(out.c_str(), 0755);
         BakeSet set;
-        bakeAll(merged, model, bakeLimits(ImportOptions()), out, &set, nullptr, &problem);
+        bakeAll(merged, model.looks, model.images, bakeLimits(ImportOptions()), out, &set, nullptr,
+                &problem);
         bake += seconds(start);
         start = std::chrono::steady_clock::now();
         writeHouseMap((out + "/house.txt").c_str(), path.c_str(), defaultStart(merged), merged,

@@ -176,7 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The surface budget on whatever the reader let through: what the
     // simplifier keeps are some of the same corners, so no more surfaces.
     SimplifyCounts simplified;
-    std::vector<Quad> fewer = mergeWithinBudget(&model, (int64_t)quads.size() / 2 + 1, &simplified);
+    std::vector<Quad> fewer =
+        mergeWithinBudget(model.triangles, model.looks, (int64_t)quads.size() / 2 + 1, &simplified)
+            .quads;
     if (fewer.size() > quads.size()) {
         fuzzFailure("the surface budget added surfaces");
     }

@@ -488,7 +488,8 @@ TEST(BakeAllTest, ATiledWallSharesOneImage) {
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     BakeSet set;
     Diagnostic problem;
-    ASSERT_TRUE(bakeAll(quads, model, bakeLimits(ImportOptions()), folder, &set, nullptr, &problem))
+    ASSERT_TRUE(bakeAll(quads, model.looks, model.images, bakeLimits(ImportOptions()), folder, &set,
+                        nullptr, &problem))
         << problem.text;
     EXPECT_EQ(set.bakedFaces, 24);
     EXPECT_EQ(set.names.size(), 1u);
@@ -538,14 +539,14 @@ TEST(GatherTest, LooksFollowTheirImagesAndOneFileIsHeldOnce) {
         gatherPart(&house, &first, "a/one.obj", quads);
         Model second = modelShowing(c.secondImage, c.shade, &quads);
         gatherPart(&house, &second, c.second, quads);
-        ASSERT_EQ(house.model.images.size(), c.images) << c.description;
-        ASSERT_EQ(house.model.looks.size(), 4u);
+        ASSERT_EQ(house.images.size(), c.images) << c.description;
+        ASSERT_EQ(house.looks.size(), 4u);
         ASSERT_EQ(house.quads.size(), 2u);
         EXPECT_EQ(house.quads[0].look, 1) << c.description;
         EXPECT_EQ(house.quads[1].look, 3) << c.description;
-        EXPECT_EQ(house.model.looks[2].image, -1) << c.description;
-        EXPECT_EQ(house.model.looks[3].image, (int)c.images - 1) << c.description;
-        EXPECT_EQ(house.model.images.back().rgb[0], c.shade) << c.description;
+        EXPECT_EQ(house.looks[2].image, -1) << c.description;
+        EXPECT_EQ(house.looks[3].image, (int)c.images - 1) << c.description;
+        EXPECT_EQ(house.images.back().rgb[0], c.shade) << c.description;
     }
 }
 
@@ -663,11 +664,12 @@ TEST(ChooseStartTest, AFileCameraThatShowsNothingIsMovedOrReplaced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        Model model;
-        model.hasCamera = true;
-        model.camera = c.camera;
+        GatheredHouse house;
+        house.quads = quads;
+        house.hasCamera = true;
+        house.camera = c.camera;
         std::string note;
-        StartPose pose = chooseStart(ImportOptions(), model, quads, &note);
+        StartPose pose = chooseStart(ImportOptions(), house, &note);
         EXPECT_GT(viewCoverage(pose, quads), 0.0);
         EXPECT_EQ(note.rfind(c.note, 0), 0u) << note;
         if (!*c.note) {

@@ -1,10 +1,12 @@
 #include "files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,6 +49,20 @@ std::string inFolder(const std::string& folder, const std::string& name) {
         return name;
     }
     return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) {
+        return resolved;
+    }
+    if (realpath(folderOf(path).c_str(), resolved)) {
+        return inFolder(resolved, baseNameOf(path));
+    }
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    return getcwd(resolved, sizeof resolved) ? std::string(resolved) + "/" + path : path;
 }
 
 bool makeFolderBeside(const std::string& target, const char* work, std::string* folder,

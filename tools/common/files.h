@@ -20,6 +20,11 @@ std::string folderOf(const std::string& path);
 std::string baseNameOf(const std::string& path);
 // name inside folder, as folderOf gives it.
 std::string inFolder(const std::string& folder, const std::string& name);
+// path from the root, for a tool that changes its working folder or hands
+// the path on: with links and ".." resolved when it exists; for a file still
+// to be written, its folder so resolved with its name joined; when even its
+// folder cannot be resolved, joined to the working folder as written.
+std::string absolutePath(const std::string& path);
 // The folder of path with its closing slash, or empty when it names none:
 // what goes before a name the file gives, to find it beside the file.
 std::string folderPrefixOf(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include "files.h"
 #include "map_file.h"
+#include "png_encode.h"
 #include "texture_file.h"
 
 #include <assimp/Exporter.hpp>
@@ -130,8 +131,8 @@ bool encodeTextures(const char* mapPath, const Map& map, std::vector<PngImage>* 
         }
         if (!readToolTexture(textureName(&map, i), &bitmap, &result, problems)) {
             failed++;
-        } else if (!encodePng(bitmap.getData(), bitmap.getWidth(), bitmap.getHeight(),
-                              bitmap.rowSize(), &(*pngs)[i])) {
+        } else if (!encodePng(bitmap.getData(), bitmap.getWidth(), bitmap.getHeight(), 3,
+                              bitmap.rowSize(), RowOrder::BottomFirst, &(*pngs)[i])) {
             problems->push_back(errorIn(mapPath, "not enough memory for the textures; nothing "
                                                  "written"));
             return false;

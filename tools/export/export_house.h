@@ -21,9 +21,6 @@ ExportFormat formatOf(const char* path);
 // One texture as the bytes of a PNG file, until it is written or embedded.
 using PngImage = std::vector<uint8_t>;
 
-// Encodes a loaded BMP as PNG, top row first; false when there is no memory.
-bool encodePng(const uint8_t* rows, int32_t width, int32_t height, int32_t rowSize, PngImage* png);
-
 // How the camera is turned at the start pose, as a quaternion x, y, z, w.
 // The view transform of the programs is a rotation about x by the pitch,
 // then about y by the yaw, then the translation by the start values,

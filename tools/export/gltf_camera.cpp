@@ -1,5 +1,7 @@
 #include "export_house.h"
 
+#include "files.h"
+
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -13,30 +15,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool readFile(const char* path, std::string* out) {
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        return false;
-    }
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        out->append(chunk, got);
-    }
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
-
-bool writeFile(const char* path, const std::string& bytes) {
-    FILE* file = fopen(path, "wb");
-    if (!file) {
-        return false;
-    }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok;
-}
 
 bool addCamera(Json* doc) {
     if (!doc->is_object()) {
@@ -126,14 +104,18 @@ bool patchGlb(std::string* file) {
 } // namespace
 
 bool addGltfCamera(const char* path, bool binary) {
-    std::string bytes;
-    if (!readFile(path, &bytes)) {
+    int64_t size = plainFileSize(path);
+    std::vector<uint8_t> read;
+    if (size < 0 || !readFileStart(path, (uint64_t)size, &read)) {
         return false;
     }
+    std::string bytes(read.begin(), read.end());
+    read = std::vector<uint8_t>();
+    Diagnostic unsaid; // the caller says the camera was not added
     try {
         // Assimp's own glTF text is indented by four.
         bool patched = binary ? patchGlb(&bytes) : patchJson(&bytes, 4);
-        return patched && writeFile(path, bytes);
+        return patched && writeWholeFile(path, bytes.data(), bytes.size(), &unsaid);
     } catch (const Json::exception&) {
         return false; // a member of the wrong kind; Assimp wrote no such file
     }

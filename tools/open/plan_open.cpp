@@ -1,6 +1,8 @@
 // Which of the files handed over are houses and which are models.
 #include "open.h"
 
+#include "files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,16 +14,6 @@ namespace {
 bool isFile(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string absolute(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
 // The house a file names, or "" for a model; false with the problem.
@@ -37,16 +29,16 @@ bool houseOf(const std::string& file, std::string* house, Problem* problem) {
             *problem = {file, "not a house: a house folder holds map_info/house.txt"};
             return false;
         }
-        *house = absolute(file);
+        *house = absolutePath(file);
         return true;
     }
-    if (baseName(file) != "house.txt") {
+    if (baseNameOf(file) != "house.txt") {
         return true;
     }
     // The walkers read map_info/house.txt under the folder they run in.
-    std::string map = absolute(file);
+    std::string map = absolutePath(file);
     std::string mapFolder = map.substr(0, map.find_last_of('/'));
-    if (baseName(mapFolder) != "map_info") {
+    if (baseNameOf(mapFolder) != "map_info") {
         *problem = {file, "a map is walked from the folder that holds its map_info folder, and "
                           "this one is not in a map_info folder"};
         return false;

@@ -3,6 +3,8 @@
 // person who started it can see it.
 #include "open.h"
 
+#include "files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,14 +36,9 @@ const char* const helpText =
 
 const char* const programName = "roomwalk-open";
 
-std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // "a.glb", or "a.glb and 2 more".
 std::string namesOf(const std::vector<std::string>& models) {
-    std::string names = baseName(models[0]);
+    std::string names = baseNameOf(models[0]);
     if (models.size() > 1) {
         names += " and " + std::to_string(models.size() - 1) + " more";
     }
@@ -57,7 +54,7 @@ int fail(const Problem& problem) {
     }
     if (onDesktop()) {
         DesktopNote note;
-        std::string what = problem.file.empty() ? "the files" : baseName(problem.file);
+        std::string what = problem.file.empty() ? "the files" : baseNameOf(problem.file);
         showFailure(&note, "Roomwalk could not open " + what, problem.text);
     }
     return 2;

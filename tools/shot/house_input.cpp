@@ -1,6 +1,6 @@
 // What is drawn: a house as it is, or models imported by roomwalk-import,
 // run as a program and watched as roomwalk-open watches it, into a folder
-// that the caller removes.
+// removed once they are drawn.
 #include "shot.h"
 
 #include "child_process.h"
@@ -31,8 +31,8 @@ int importQuietly(const std::string& importer, const std::vector<std::string>& a
     return status;
 }
 
-} // namespace
-
+// The house to draw: the one named, or the models imported into work. Sets
+// *house; false with the problem.
 bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
                  const std::vector<std::string>& importOptions, std::string* house,
                  Diagnostic* problem, int* stopped) {
@@ -70,4 +70,20 @@ bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
+                const std::vector<std::string>& importOptions, const ShotView& view,
+                Picture* picture, std::vector<Diagnostic>* problems, int* stopped) {
+    std::string house;
+    Diagnostic problem;
+    bool drawn = houseToDraw(inputs, work, importOptions, &house, &problem, stopped) &&
+                 drawHouse(house, view, picture, problems);
+    removeTree(work);
+    if (!problem.text.empty()) {
+        problems->push_back(problem);
+    }
+    return drawn;
 }

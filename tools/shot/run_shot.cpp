@@ -122,14 +122,6 @@ int parseArgs(int argc, char** argv, ShotArgs* args, Diagnostic* problem) {
     return problem->text.empty() ? 0 : 2;
 }
 
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') {
-        return path;
-    }
-    char folder[PATH_MAX];
-    return getcwd(folder, sizeof folder) ? std::string(folder) + "/" + path : path;
-}
-
 // The temporary folder of an import, private to this run.
 bool makeWorkFolder(std::string* work, Diagnostic* problem) {
     const char* tmp = getenv("TMPDIR");
@@ -161,18 +153,13 @@ int runShot(int argc, char** argv) {
         printDiagnostic(problem);
         return 2;
     }
-    std::string house;
     int stopped = 0;
     Picture picture;
     std::vector<Diagnostic> problems;
-    bool drawn = houseToDraw(args.files, work, args.importOptions, &house, &problem, &stopped) &&
-                 drawHouse(house, args.view, &picture, &problems);
-    removeTree(work);
+    bool drawn =
+        drawInputs(args.files, work, args.importOptions, args.view, &picture, &problems, &stopped);
     if (stopped) {
         return 128 + stopped;
-    }
-    if (!problem.text.empty() && problems.empty()) {
-        problems.push_back(problem);
     }
     if (drawn && !writePng(picture, output, &problem)) {
         problems.push_back(problem);

@@ -88,9 +88,7 @@ int runThumbnailer(int argc, char** argv) {
     }
     // Drawing works in the house's folder, so every path is made whole
     // first.
-    char* outputFolder = realpath(folderOf(files[1]).c_str(), nullptr);
-    std::string target = outputFolder ? inFolder(outputFolder, baseNameOf(files[1])) : files[1];
-    free(outputFolder);
+    std::string target = absolutePath(files[1]);
     // The import goes beside the output, which the sandbox lets this program
     // write, and nowhere else: not the user's cache, not their /tmp.
     std::string work;
@@ -98,19 +96,17 @@ int runThumbnailer(int argc, char** argv) {
         printDiagnostic(problem);
         return 2;
     }
-    std::string house;
     int stopped = 0;
     Picture picture;
     std::vector<Diagnostic> problems;
-    bool drawn = houseToDraw({files[0]}, work, {}, &house, &problem, &stopped) &&
-                 drawHouse(house, thumbnailView(side), &picture, &problems) &&
-                 writePng(halved(picture), target, &problem);
-    removeTree(work);
+    bool drawn =
+        drawInputs({files[0]}, work, {}, thumbnailView(side), &picture, &problems, &stopped);
     if (stopped) {
         return 128 + stopped;
     }
-    if (!problem.text.empty()) {
+    if (drawn && !writePng(halved(picture), target, &problem)) {
         problems.push_back(problem);
+        drawn = false;
     }
     for (const Diagnostic& each : problems) {
         printDiagnostic(each);

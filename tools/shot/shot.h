@@ -52,15 +52,17 @@ Picture halved(const Picture& picture);
 // path, renamed into place. False with the reason.
 bool writePng(const Picture& picture, const std::string& path, Diagnostic* problem);
 
-// The house to draw from what the command line names: a house folder, its
-// map_info/house.txt, or models, which are imported into `work` (a folder
-// that the caller removes) by roomwalk-import, run as a program.
-// importOptions go to the importer as they are. Sets *house; false with
-// the problem. A stop signal passes to the importer and gives false with
-// *stopped set.
-bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
-                 const std::vector<std::string>& importOptions, std::string* house,
-                 Diagnostic* problem, int* stopped);
+// The picture of what the command line names, as both programs draw it: a
+// house folder, its map_info/house.txt, or models, which are imported into
+// `work` (a folder the caller made for it, removed here once the house is
+// drawn) by roomwalk-import, run as a program with importOptions as they
+// are. False when nothing was drawn; every problem goes into problems,
+// those that still leave a picture (a texture that cannot be read) beside
+// true. A stop signal passes to the importer and gives false with *stopped
+// set.
+bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
+                const std::vector<std::string>& importOptions, const ShotView& view,
+                Picture* picture, std::vector<Diagnostic>* problems, int* stopped);
 
 // The two programs; each returns its exit status.
 int runShot(int argc, char** argv);

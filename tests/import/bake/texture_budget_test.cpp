@@ -157,7 +157,9 @@ TEST_P(FlatTest, FacesThatLoseTheirImageShowItsMeanColour) {
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     BakeSet set;
     Diagnostic problem;
-    ASSERT_TRUE(bakeAll(c.quads, model, c.limits, folder, &set, nullptr, &problem)) << problem.text;
+    ASSERT_TRUE(
+        bakeAll(c.quads, model.looks, model.images, c.limits, folder, &set, nullptr, &problem))
+        << problem.text;
     EXPECT_EQ(set.flatSmall, c.flatSmall);
     EXPECT_EQ(set.flatBudget, c.flatBudget);
     EXPECT_LE((int64_t)set.names.size(), c.limits.maxImages);

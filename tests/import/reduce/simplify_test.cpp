@@ -55,14 +55,15 @@ Model modelOf(std::vector<Triangle> triangles) {
 TEST(SimplifyTest, AModelWithinTheBudgetIsMergedUntouched) {
     for (int64_t budget : {(int64_t)0, (int64_t)20000, (int64_t)80 * 80 * 2}) {
         Model model = modelOf(sheet(80, false));
-        std::vector<Triangle> before = model.triangles;
+        const std::vector<Triangle>& before = model.triangles;
         SimplifyCounts counts;
-        std::vector<Quad> quads = mergeWithinBudget(&model, budget, &counts);
+        Reduced reduced = mergeWithinBudget(model.triangles, model.looks, budget, &counts);
+        const std::vector<Quad>& quads = reduced.quads;
         std::vector<Quad> merged = mergeTriangles(before, model.looks);
         EXPECT_FALSE(counts.simplified) << "budget " << budget;
-        ASSERT_EQ(model.triangles.size(), before.size());
-        EXPECT_EQ(0,
-                  memcmp(model.triangles.data(), before.data(), before.size() * sizeof(Triangle)));
+        ASSERT_EQ(reduced.triangles.size(), before.size());
+        EXPECT_EQ(
+            0, memcmp(reduced.triangles.data(), before.data(), before.size() * sizeof(Triangle)));
         ASSERT_EQ(quads.size(), merged.size());
         EXPECT_EQ(0, memcmp(quads.data(), merged.data(), quads.size() * sizeof(Quad)));
     }
@@ -93,11 +94,11 @@ TEST(SimplifyTest, OverTheBudgetTheSeamsLooksAndOutlineHold) {
         Model model = modelOf(sheet(100, oneLook));
         double areaBefore = projectedArea(model.triangles);
         SimplifyCounts counts;
-        std::vector<Quad> quads = mergeWithinBudget(&model, 2000, &counts);
+        Reduced reduced = mergeWithinBudget(model.triangles, model.looks, 2000, &counts);
         EXPECT_TRUE(counts.simplified);
         EXPECT_EQ(counts.trianglesBefore, 20000);
-        EXPECT_LE((int64_t)quads.size(), 2000);
-        for (const Triangle& t : model.triangles) {
+        EXPECT_LE((int64_t)reduced.quads.size(), 2000);
+        for (const Triangle& t : reduced.triangles) {
             int side = 0;
             for (int c = 0; c < 3; c++) {
                 int corner = sideOf(t.corners[c]);
@@ -113,7 +114,7 @@ TEST(SimplifyTest, OverTheBudgetTheSeamsLooksAndOutlineHold) {
             }
             EXPECT_EQ(t.look, side < 0 || oneLook ? 1 : 2) << "a look crossed its border";
         }
-        double area = projectedArea(model.triangles);
+        double area = projectedArea(reduced.triangles);
         // The outline is locked: the sheet covers what it covered.
         EXPECT_NEAR(area, areaBefore, 1e-4 * areaBefore);
     }
@@ -238,10 +239,11 @@ double area(const Triangle& t) {
 // is not a crowd of small flat pieces stays as it was.
 TEST(SimplifyTest, OverTheBudgetACrowdOfLeavesIsThinnedEvenly) {
     Model model = crownModel();
-    const std::vector<Triangle> before = model.triangles;
+    const std::vector<Triangle>& before = model.triangles;
     const int64_t budget = 4500; // 300 x 6 brick faces, 40 + 1 + 600 others: 2,059 for leaves
     SimplifyCounts counts;
-    std::vector<Quad> quads = mergeWithinBudget(&model, budget, &counts);
+    Reduced reduced = mergeWithinBudget(model.triangles, model.looks, budget, &counts);
+    const std::vector<Quad>& quads = reduced.quads;
     EXPECT_LE((int64_t)quads.size(), budget);
     EXPECT_GT((int64_t)quads.size(), budget * 9 / 10) << "thinned more than the budget asks";
     EXPECT_EQ(counts.crowdPieces, crownLeaves);
@@ -253,7 +255,7 @@ TEST(SimplifyTest, OverTheBudgetACrowdOfLeavesIsThinnedEvenly) {
         (t.look == 1 ? leafAreaBefore += area(t) : (othersBefore.push_back(t), 0.0));
     }
     int octants[8] = {0}, leafTriangles = 0;
-    for (const Triangle& t : model.triangles) {
+    for (const Triangle& t : reduced.triangles) {
         if (t.look != 1) {
             othersAfter.push_back(t);
             continue;
@@ -284,9 +286,9 @@ TEST(SimplifyTest, OverTheBudgetACrowdOfLeavesIsThinnedEvenly) {
 // mapping as it was.
 TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
     Model model = crownModel();
-    const std::vector<Triangle> before = model.triangles;
+    const std::vector<Triangle>& before = model.triangles;
     SimplifyCounts counts;
-    mergeWithinBudget(&model, 4500, &counts);
+    std::vector<Triangle> after = mergeWithinBudget(before, model.looks, 4500, &counts).triangles;
     ASSERT_GT(counts.crowdKept, 0);
     float growth = std::sqrt((float)crownLeaves / (float)counts.crowdKept);
     // A leaf's two triangles share the diagonal from corner 0 to corner 2 of
@@ -307,12 +309,12 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
                memcmp(kept[1].uv, original[1].uv, sizeof kept[1].uv) == 0;
     };
     size_t next = 0, matched = 0;
-    for (size_t i = 0; i + 1 < model.triangles.size(); i++) {
-        if (model.triangles[i].look != 1) {
+    for (size_t i = 0; i + 1 < after.size(); i++) {
+        if (after[i].look != 1) {
             continue;
         }
         while (next + 1 < before.size() &&
-               !(before[next].look == 1 && grownFrom(&model.triangles[i], &before[next]))) {
+               !(before[next].look == 1 && grownFrom(&after[i], &before[next]))) {
             next++;
         }
         ASSERT_LT(next + 1, before.size())
@@ -352,11 +354,12 @@ TEST(SimplifyTest, ACrowdOfPiecesThatAreNotFlatIsNotThinned) {
     }
     Model model = modelOf(corners);
     SimplifyCounts counts;
-    mergeWithinBudget(&model, count * 3 / 2, &counts);
+    std::vector<Triangle> after =
+        mergeWithinBudget(model.triangles, model.looks, count * 3 / 2, &counts).triangles;
     EXPECT_EQ(counts.crowdPieces, 0);
     EXPECT_EQ(counts.crowdKept, 0);
-    ASSERT_EQ(model.triangles.size(), corners.size()) << "corners were left out";
-    EXPECT_EQ(0, memcmp(model.triangles.data(), corners.data(), corners.size() * sizeof(Triangle)));
+    ASSERT_EQ(after.size(), corners.size()) << "corners were left out";
+    EXPECT_EQ(0, memcmp(after.data(), corners.data(), corners.size() * sizeof(Triangle)));
 }
 
 TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
@@ -377,7 +380,8 @@ TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
         SCOPED_TRACE("budget " + std::to_string(c.budget));
         Model model = modelOf(panes);
         SimplifyCounts counts;
-        std::vector<Quad> quads = mergeWithinBudget(&model, c.budget, &counts);
+        std::vector<Quad> quads =
+            mergeWithinBudget(model.triangles, model.looks, c.budget, &counts).quads;
         EXPECT_LE(quads.size(), c.most);
         EXPECT_EQ(counts.pictureGaveWay, c.pictureGaveWay);
         if (!c.pictureGaveWay) {

@@ -5,6 +5,7 @@
 #include "map.h"
 #include "report.h"
 #include "test_support.h"
+#include "watch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,6 +336,42 @@ TEST(ImportRunTest, SeveralModelsMakeOneHouseInTheirSharedCoordinates) {
     EXPECT_EQ(surfaceCorners(out), expected);
 }
 
+// A flat square of side squares, each two triangles, as an OBJ.
+std::string sheetObj(int side, float y) {
+    std::string obj;
+    for (int z = 0; z <= side; z++) {
+        for (int x = 0; x <= side; x++) {
+            obj +=
+                "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+        }
+    }
+    for (int z = 0; z < side; z++) {
+        for (int x = 0; x < side; x++) {
+            int a = z * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(b) +
+                   "\nf " + std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) +
+                   "\n";
+        }
+    }
+    return obj;
+}
+
+// The house's surface budget is shared by the models as they were read: a
+// model simplified first leaves the next no more than its own share.
+TEST(ImportRunTest, SeveralModelsShareTheSurfaceBudgetAsRead) {
+    std::string first = writeTempFile("shared-budget/first.obj", sheetObj(40, 0));
+    std::string second = writeTempFile("shared-budget/second.obj", sheetObj(40, 1));
+    std::string out = tempDir() + "/shared-budget/house";
+    ToolRun run = runImporter({"--max-surfaces", "400", first, second, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Each model's summary says the share it was simplified to fit.
+    int halves = 0;
+    for (size_t at = 0; (at = run.out.find("simplified to fit ", at)) != std::string::npos; at++) {
+        halves += run.out.compare(at, 30, "simplified to fit 200 surfaces") == 0;
+    }
+    EXPECT_EQ(halves, 2) << run.out;
+}
+
 // The five numbers of the start line of the house the models make.
 std::vector<float> startOf(std::vector<std::string> args, const std::string& out) {
     args.push_back(out);
@@ -500,6 +537,41 @@ TEST(ImportRunTest, CommandLineMistakes) {
     ToolRun version = runImporter({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "roomwalk-import " ROOMWALK_VERSION "\n");
+}
+
+// The manual states the budgets' defaults in words; a default changed in
+// the program alone would leave it saying what is no longer so.
+TEST(ImportRunTest, TheManualStatesTheDefaults) {
+    std::string manual = readWholeFile(ROOMWALK_MAN_DIR "/roomwalk-import.1");
+    // A sentence may be wrapped anywhere.
+    std::replace(manual.begin(), manual.end(), '\n', ' ');
+    auto number = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    const ImportOptions defaults;
+    const std::string sentences[] = {
+        "The largest side of a baked image, " + std::to_string(defaults.maxBakeSide) +
+            " by default.",
+        "The most baked images in the house, " + std::to_string(defaults.maxImages) +
+            " by default:",
+        "in millions; " + number((double)defaults.maxTexels / 1e6) + " by default.",
+        // A BMP holds three bytes a texel.
+        "take at most " + number((double)defaults.maxTexels * 3 / 1e6) + " MB on disk",
+        "The most surfaces in the house, " + std::to_string(defaults.maxSurfaces) +
+            " by default; 0 for no limit.",
+        "The default is half of the machine's memory, at most " + describeSize(mostDefaultMemory) +
+            ".",
+        "The default is " + number(baseReadSeconds) + " seconds and " +
+            (readSecondsPerMebibyte == 1.0 ? "one" : number(readSecondsPerMebibyte)) +
+            " more for each MiB of the model file.",
+    };
+    ASSERT_FALSE(manual.empty());
+    for (const std::string& sentence : sentences) {
+        EXPECT_NE(manual.find(sentence), std::string::npos)
+            << "the manual does not say: " << sentence;
+    }
 }
 
 } // namespace

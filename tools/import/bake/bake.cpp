@@ -144,18 +144,18 @@ bool bakeQuad(const Quad& original, const Image& image, Wrap wrapU, Wrap wrapV,
 namespace {
 
 // The quads in groups of one bake each, with the area each group covers.
-std::vector<int> groupQuads(const std::vector<Quad>& quads, const Model& model,
-                            const BakeLimits& limits, std::vector<BakeGroup>* groups,
-                            std::vector<size_t>* firstQuad) {
+std::vector<int> groupQuads(const std::vector<Quad>& quads, const std::vector<Look>& looks,
+                            const std::vector<Image>& images, const BakeLimits& limits,
+                            std::vector<BakeGroup>* groups, std::vector<size_t>* firstQuad) {
     std::unordered_map<std::string, int> groupOf;
     std::vector<int> quadGroup(quads.size(), -1);
     for (size_t q = 0; q < quads.size(); q++) {
-        const Look& look = model.looks[quads[q].look];
+        const Look& look = looks[quads[q].look];
         if (look.image < 0) {
             continue;
         }
         BakeGroup group = {0, 0, 0.0};
-        bakeSize(quads[q], model.images[look.image], look.wrapU, look.wrapV, limits, &group.width,
+        bakeSize(quads[q], images[look.image], look.wrapU, look.wrapV, limits, &group.width,
                  &group.height);
         auto found =
             groupOf.emplace(bakeInputs(quads[q], look, group.width, group.height), groups->size());
@@ -247,12 +247,12 @@ void countQuad(const GroupBake& made, size_t q, BakeSet* set) {
 
 } // namespace
 
-bool bakeAll(const std::vector<Quad>& quads, const Model& model, const BakeLimits& limits,
-             const std::string& folder, BakeSet* set, bool (*progress)(double fraction),
-             Diagnostic* problem) {
+bool bakeAll(const std::vector<Quad>& quads, const std::vector<Look>& looks,
+             const std::vector<Image>& images, const BakeLimits& limits, const std::string& folder,
+             BakeSet* set, bool (*progress)(double fraction), Diagnostic* problem) {
     std::vector<BakeGroup> groups;
     std::vector<size_t> firstQuad;
-    std::vector<int> quadGroup = groupQuads(quads, model, limits, &groups, &firstQuad);
+    std::vector<int> quadGroup = groupQuads(quads, looks, images, limits, &groups, &firstQuad);
     std::vector<char> kept = fitBudget(groups, limits);
     std::vector<GroupBake> made(groups.size());
     BakeState state = {limits, folder, {}, set};
@@ -266,9 +266,9 @@ bool bakeAll(const std::vector<Quad>& quads, const Model& model, const BakeLimit
         if (g < 0) {
             continue;
         }
-        const Look& look = model.looks[quads[q].look];
-        if (firstQuad[g] == q && !makeGroup(quads[q], look, model.images[look.image], kept[g],
-                                            &state, &made[g], problem)) {
+        const Look& look = looks[quads[q].look];
+        if (firstQuad[g] == q &&
+            !makeGroup(quads[q], look, images[look.image], kept[g], &state, &made[g], problem)) {
             return false;
         }
         countQuad(made[g], q, set);

@@ -16,13 +16,12 @@ struct Baked {
     Pixels rows;
 };
 
-// What baking may take. The density is what roomwalk shows of a surface at
-// arm's length (see texture_budget.cpp); the budgets are the whole house's, from
-// the command's options (their defaults too) by bakeLimits.
-double armsLengthDensity();
+// What baking may take: the density, what roomwalk shows of a surface at
+// arm's length (see texture_budget.cpp), and the whole house's budgets, all
+// filled in by bakeLimits from the command's options and their defaults.
 struct BakeLimits {
     int maxSide = 0;
-    double texelsPerUnit = armsLengthDensity();
+    double texelsPerUnit = 0.0; // texels per map unit along a side
     int64_t maxImages = 0;
     int64_t maxTexels = 0;
 };
@@ -81,6 +80,6 @@ struct BakeSet {
 };
 // False with the reason on a failure, or with no reason when progress,
 // called now and then, returns false.
-bool bakeAll(const std::vector<Quad>& quads, const Model& model, const BakeLimits& limits,
-             const std::string& folder, BakeSet* set, bool (*progress)(double fraction),
-             Diagnostic* problem);
+bool bakeAll(const std::vector<Quad>& quads, const std::vector<Look>& looks,
+             const std::vector<Image>& images, const BakeLimits& limits, const std::string& folder,
+             BakeSet* set, bool (*progress)(double fraction), Diagnostic* problem);

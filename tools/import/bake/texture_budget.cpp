@@ -49,16 +49,17 @@ double sideLength(const Quad& quad, int from, int to) {
                       (double)quad.corners[to][2] - quad.corners[from][2]);
 }
 
-} // namespace
-
 double armsLengthDensity() {
     double halfTan = std::tan(fullScreenSettings.fieldOfView / 2.0 * M_PI / 180.0);
     return screenRows / (2.0 * armsLength * halfTan);
 }
 
+} // namespace
+
 BakeLimits bakeLimits(const ImportOptions& options) {
     BakeLimits limits;
     limits.maxSide = options.maxBakeSide;
+    limits.texelsPerUnit = armsLengthDensity();
     limits.maxImages = options.maxImages;
     limits.maxTexels = options.maxTexels;
     return limits;

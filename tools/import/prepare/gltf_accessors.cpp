@@ -2,7 +2,7 @@
 // attributes (KHR_mesh_quantization, and the normalized integers plain
 // glTF allows for texture coordinates and colours), and accessors without
 // data or with sparse values.
-#include "gltf_work.h"
+#include "gltf_rewrite_internal.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The buffers of a glTF and its buffer views in the new binary chunk:
 // slices copied, EXT_meshopt_compression views decoded with meshoptimizer.
 #include "files.h"
-#include "gltf_work.h"
+#include "gltf_rewrite_internal.h"
 
 #include <cstring>
 #include <meshoptimizer.h>

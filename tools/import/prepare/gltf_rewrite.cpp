@@ -2,7 +2,7 @@
 // nlohmann-json, its buffers decoded into one new binary chunk, and a .glb
 // of plain glTF 2.0 is written in memory for Assimp to read. A file that
 // needs none of this is left as it is, so that Assimp reads it as before.
-#include "gltf_work.h"
+#include "gltf_rewrite_internal.h"
 
 #include <cstring>
 #include <new>

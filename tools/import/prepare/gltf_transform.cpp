@@ -1,7 +1,7 @@
 // KHR_texture_transform of a base colour texture, baked into new texture
 // coordinates: Assimp 5.2 keeps the transform apart from the coordinates,
 // where the bake never sees it.
-#include "gltf_work.h"
+#include "gltf_rewrite_internal.h"
 
 #include <cmath>
 #include <cstring>

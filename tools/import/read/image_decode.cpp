@@ -1,7 +1,7 @@
 // An image's bytes to red, green, blue rows: WebP through libwebp, every
 // other format through stb_image. Both allocate with malloc, as Pixels
 // frees.
-#include "model.h"
+#include "scene_reader_internal.h"
 
 #include <cstdio>
 #include <cstring>

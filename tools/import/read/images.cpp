@@ -1,7 +1,7 @@
 // Finding and decoding the images a model's materials name: inside the
 // model (compressed, as glTF keeps them, or as raw texels), or in files
 // beside it. stb_image decodes them, and libwebp WebP images.
-#include "scene_reader.h"
+#include "scene_reader_internal.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Materials become looks: colours, specular colour, shininess and emission
 // in the ranges the map takes, the wrap modes and texture channel of a
 // textured material, and what the map leaves out (transparency).
-#include "scene_reader.h"
+#include "scene_reader_internal.h"
 
 #include <assimp/GltfMaterial.h>
 #include <cmath>

@@ -130,11 +130,6 @@ void setReadProgress(bool (*report)(double fraction));
 // green, blue rows from malloc; null with the decoder's reason.
 uint8_t* decodePixels(const uint8_t* bytes, size_t size, int* width, int* height,
                       const char** reason);
-uint8_t* decodePixelFile(FILE* file, int* width, int* height, const char** reason);
-// Reads an image from a file beside the model, or from bytes held in the
-// model when size > 0; false with the reason.
-bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
-                 Image* image, Diagnostic* problem);
 // The file of an image the model names: as written, from the model's folder,
 // without a drive letter and leading folders, then by its file name in any
 // letter case in the model's folder and the folders below it. Empty when
@@ -156,20 +151,13 @@ struct UnitChoice {
     std::string reason;
 };
 UnitChoice unitFromSize(const double size[3]);
-// How a model read from path (or bytes, of the format formatHint) comes
-// to the map: metres per file unit, and the scale to apply to what Assimp
-// made of it, which has applied some units itself; fbxUnitScale is the FBX
-// scene's UnitScaleFactor, 0 when it has none.
-struct ModelUnit {
-    double metresPerUnit = 1.0, scale = 1.0;
-    bool undecided = false; // no unit stated or given: decideUnits measures it
-    std::string note;       // the summary's line, empty for plain metres
-};
-ModelUnit modelUnit(const ImportOptions& options, const char* path, const uint8_t* bytes,
-                    size_t size, const char* formatHint, double fbxUnitScale);
 // The models of no stated unit, measured together since they share their
 // coordinates, and scaled to metres.
 void decideUnits(std::vector<Model>* parts);
 
-// Where --start puts the eye, from model units to the map's.
-StartPose startFromOptions(const ImportOptions& options);
+struct Matrix {
+    double m[4][4];
+};
+// A model's axes to the map's: Y up (turned about X when the model is Z-up),
+// scaled by metres per model unit.
+Matrix modelToMap(double scale, bool zUp);

@@ -3,7 +3,7 @@
 // says is checked before it is used, since this is the part that sees
 // hostile files.
 #include "prepare_model.h"
-#include "scene_reader.h"
+#include "scene_reader_internal.h"
 #include "sh3d.h"
 
 #include <algorithm>
@@ -246,9 +246,7 @@ Matrix unitToMap(const ImportOptions& options, const ModelUnit& unit, Model* mod
     model->metresPerUnit = unit.metresPerUnit;
     model->unitless = unit.undecided;
     model->unitNote = unit.note;
-    ImportOptions scaled = options;
-    scaled.scale = unit.scale;
-    return modelToMap(scaled);
+    return modelToMap(unit.scale, options.zUp);
 }
 
 bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* formatHint,

@@ -2,7 +2,7 @@
 // node transforms in map units, becomes triangles; the camera becomes the
 // start pose.
 #include "geometry.h"
-#include "scene_reader.h"
+#include "scene_reader_internal.h"
 
 #include <cmath>
 #include <cstring>
@@ -204,12 +204,12 @@ bool hasArea(const Triangle& triangle) {
 
 } // namespace
 
-Matrix modelToMap(const ImportOptions& options) {
+Matrix modelToMap(double scale, bool zUp) {
     // Z-up files turn about X so that +z becomes up and +y points away from
     // the viewer.
-    double s = options.scale;
+    double s = scale;
     Matrix r = {{{s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, s, 0}, {0, 0, 0, 1}}};
-    if (options.zUp) {
+    if (zUp) {
         r = {{{s, 0, 0, 0}, {0, 0, s, 0}, {0, -s, 0, 0}, {0, 0, 0, 1}}};
     }
     return r;
@@ -309,17 +309,4 @@ void addTriangle(Model* model, const double corners[3][3], const float uv[3][2],
         model->triangles.push_back(backOf(triangle));
         model->counts.backCopies++;
     }
-}
-
-StartPose startFromOptions(const ImportOptions& options) {
-    Matrix toMap = modelToMap(options);
-    StartPose pose;
-    for (int i = 0; i < 3; i++) {
-        const double* row = toMap.m[i];
-        pose.eye[i] = (float)(row[0] * options.start[0] + row[1] * options.start[1] +
-                              row[2] * options.start[2] + row[3]);
-    }
-    pose.pitch = (float)options.start[3];
-    pose.yaw = (float)options.start[4];
-    return pose;
 }

@@ -2,7 +2,7 @@
 // its word (glTF is in metres; Assimp applies Collada's <unit> and IFC's
 // unit assignment itself, and leaves FBX's unit scale and 3MF's unit to
 // us); one that states none (OBJ, STL, PLY, 3DS, OFF...) is measured.
-#include "model.h"
+#include "scene_reader_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -33,24 +33,32 @@ struct SimplifyCounts {
     int64_t crowdPieces = 0, crowdKept = 0; // small flat pieces thinned, and kept of them
     bool pictureGaveWay = false;            // over twice the budget, simplified without bounds
 };
-// The model's quads, at most maxSurfaces of them (0: no limit) when the
-// simplifier can get there: a model over the budget is simplified where it
-// is densest, keeping the borders of its pieces, its texture seams and its
-// looks, and merged again, each surface moving at most a hundredth of the
-// model's size, or of its piece's for a piece under a tenth of the model's; if that is not enough,
-// its crowds of small flat pieces are thinned. What is left over the budget is kept, to keep the
-// picture, up to twice the budget; past that the simplifier runs without its bounds. A model within
-// it is merged as it is.
-std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts);
+// What the surface budget leaves of a model: its triangles, simplified or
+// thinned when it was over the budget, and the quads they pair into.
+struct Reduced {
+    std::vector<Triangle> triangles;
+    std::vector<Quad> quads;
+};
+// The model's triangles, handed over, and their quads: at most maxSurfaces
+// quads (0: no limit) when the simplifier can get there. A model over the
+// budget is simplified where it is densest, keeping the borders of its
+// pieces, its texture seams and its looks, and merged again, each surface
+// moving at most a hundredth of the model's size, or of its piece's for a
+// piece under a tenth of the model's; if that is not enough, its crowds of
+// small flat pieces are thinned. What is left over the budget is kept, to
+// keep the picture, up to twice the budget; past that the simplifier runs
+// without its bounds. A model within it is merged as it is.
+Reduced mergeWithinBudget(std::vector<Triangle> triangles, const std::vector<Look>& looks,
+                          int64_t maxSurfaces, SimplifyCounts* counts);
 
 // When merging and simplifying left the model's quads over maxSurfaces,
 // thins its crowds of small flat separate pieces (a hundred or more of one
 // look facing every way, such as leaves; not panes or tiles, which share a
 // few facings) towards the budget, keeping an even share of every part of
 // each crowd, at least an eighth, and growing each kept piece about its
-// centre so that the crowd covers as much as before. The model and its
-// quads stay as they are when it has no such crowd.
-void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
+// centre so that the crowd covers as much as before. The triangles and
+// quads stay as they are when the model has no such crowd.
+void thinToBudget(const std::vector<Look>& looks, int64_t maxSurfaces, Reduced* reduced,
                   SimplifyCounts* counts);
 
 // A hash of a point's exact bits.

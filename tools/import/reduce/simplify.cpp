@@ -181,20 +181,22 @@ std::vector<Triangle> simplifyOnce(const std::vector<Triangle>& triangles, size_
 
 // Rounds of simplifying until the quads are within limit or the
 // simplifier can go no further.
-void simplifyRounds(Model* model, int64_t limit, float error, bool lockBorders,
-                    std::vector<Quad>* quads, SimplifyCounts* counts) {
+void simplifyRounds(const std::vector<Look>& looks, int64_t limit, float error, bool lockBorders,
+                    Reduced* reduced, SimplifyCounts* counts) {
+    std::vector<Triangle>& triangles = reduced->triangles;
+    std::vector<Quad>* quads = &reduced->quads;
     for (int round = 0; round < rounds && (int64_t)quads->size() > limit; round++) {
-        double perQuad = (double)model->triangles.size() / (double)quads->size();
+        double perQuad = (double)triangles.size() / (double)quads->size();
         size_t target = (size_t)(budgetAim * perQuad * (double)limit);
-        std::vector<Triangle> fewer = simplifyOnce(model->triangles, target, error, lockBorders);
-        if (fewer.size() >= model->triangles.size()) {
+        std::vector<Triangle> fewer = simplifyOnce(triangles, target, error, lockBorders);
+        if (fewer.size() >= triangles.size()) {
             break; // nothing left that the simplifier may collapse
         }
-        std::vector<Quad> merged = mergeTriangles(fewer, model->looks);
+        std::vector<Quad> merged = mergeTriangles(fewer, looks);
         if (merged.size() >= quads->size()) {
             break; // fewer triangles that pair worse: keep what there was
         }
-        model->triangles.swap(fewer);
+        triangles.swap(fewer);
         quads->swap(merged);
         counts->simplified = true;
     }
@@ -202,21 +204,24 @@ void simplifyRounds(Model* model, int64_t limit, float error, bool lockBorders,
 
 } // namespace
 
-std::vector<Quad> mergeWithinBudget(Model* model, int64_t maxSurfaces, SimplifyCounts* counts) {
-    std::vector<Quad> quads = mergeTriangles(model->triangles, model->looks);
-    counts->surfacesBefore = (int64_t)quads.size();
-    counts->trianglesBefore = (int64_t)model->triangles.size();
+Reduced mergeWithinBudget(std::vector<Triangle> triangles, const std::vector<Look>& looks,
+                          int64_t maxSurfaces, SimplifyCounts* counts) {
+    Reduced reduced;
+    reduced.quads = mergeTriangles(triangles, looks);
+    reduced.triangles = std::move(triangles);
+    counts->surfacesBefore = (int64_t)reduced.quads.size();
+    counts->trianglesBefore = (int64_t)reduced.triangles.size();
     if (maxSurfaces <= 0) {
-        return quads;
+        return reduced;
     }
-    simplifyRounds(model, maxSurfaces, largestError, true, &quads, counts);
-    if ((int64_t)quads.size() > maxSurfaces) {
-        thinToBudget(model, maxSurfaces, &quads, counts);
+    simplifyRounds(looks, maxSurfaces, largestError, true, &reduced, counts);
+    if ((int64_t)reduced.quads.size() > maxSurfaces) {
+        thinToBudget(looks, maxSurfaces, &reduced, counts);
     }
     // The picture is kept up to twice the budget; past that it gives way.
-    if ((int64_t)quads.size() > pictureBudget * maxSurfaces) {
+    if ((int64_t)reduced.quads.size() > pictureBudget * maxSurfaces) {
         counts->pictureGaveWay = true;
-        simplifyRounds(model, pictureBudget * maxSurfaces, 1.0f, false, &quads, counts);
+        simplifyRounds(looks, pictureBudget * maxSurfaces, 1.0f, false, &reduced, counts);
     }
-    return quads;
+    return reduced;
 }

@@ -253,35 +253,35 @@ struct Crowds {
     int64_t triangles = 0; // in the crowds
 };
 
-Crowds findCrowds(const Model& model) {
+Crowds findCrowds(const std::vector<Triangle>& triangles, size_t looks) {
     Crowds crowds;
     int count = 0;
-    crowds.pieceOfTriangle = findPieces(model.triangles, &count);
+    crowds.pieceOfTriangle = findPieces(triangles, &count);
     crowds.pieces.resize(count);
-    measurePieces(model.triangles, crowds.pieceOfTriangle, &crowds.pieces);
-    crowds.triangles = markCrowds(&crowds.pieces, model.looks.size());
+    measurePieces(triangles, crowds.pieceOfTriangle, &crowds.pieces);
+    crowds.triangles = markCrowds(&crowds.pieces, looks);
     return crowds;
 }
 
 // The model's triangles with about targetTriangles left: an even share of
 // each crowd kept and grown, everything else as it is.
-std::vector<Triangle> thinned(const Model& model, const Crowds& crowds, int64_t targetTriangles,
+std::vector<Triangle> thinned(const std::vector<Triangle>& triangles, size_t looks,
+                              const Crowds& crowds, int64_t targetTriangles,
                               SimplifyCounts* counts) {
-    int64_t others = (int64_t)model.triangles.size() - crowds.triangles;
+    int64_t others = (int64_t)triangles.size() - crowds.triangles;
     double share =
         std::max(fewestKept, (double)(targetTriangles - others) / (double)crowds.triangles);
     std::vector<bool> kept;
-    std::vector<double> growth =
-        choosePieces(crowds.pieces, model.looks.size(), share, &kept, counts);
+    std::vector<double> growth = choosePieces(crowds.pieces, looks, share, &kept, counts);
     std::vector<Triangle> result;
-    result.reserve(model.triangles.size());
-    for (size_t t = 0; t < model.triangles.size(); t++) {
+    result.reserve(triangles.size());
+    for (size_t t = 0; t < triangles.size(); t++) {
         int piece = crowds.pieceOfTriangle[t];
         const Piece& p = crowds.pieces[piece];
         if (!kept[piece]) {
             continue;
         }
-        result.push_back(model.triangles[t]);
+        result.push_back(triangles[t]);
         if (p.thinnable) {
             grow(&result.back(), p.centre, growth[p.look]);
         }
@@ -294,17 +294,19 @@ std::vector<Triangle> thinned(const Model& model, const Crowds& crowds, int64_t 
 // How a crowd's pieces pair into quads is known only once they are merged,
 // so a second try aims again from the first: as many leaves as the budget
 // allows, not an estimate's worth.
-void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
+void thinToBudget(const std::vector<Look>& looks, int64_t maxSurfaces, Reduced* reduced,
                   SimplifyCounts* counts) {
-    Crowds crowds = findCrowds(*model);
-    const double triangles = (double)model->triangles.size();
+    Crowds crowds = findCrowds(reduced->triangles, looks.size());
+    const double triangles = (double)reduced->triangles.size();
+    std::vector<Quad>* quads = &reduced->quads;
     double target = budgetAim * triangles / (double)quads->size() * (double)maxSurfaces;
     std::vector<Triangle> best;
     for (int attempt = 0; attempt < 2 && crowds.triangles > 0 && target < triangles; attempt++) {
         SimplifyCounts tried = *counts;
         tried.crowdPieces = tried.crowdKept = 0;
-        std::vector<Triangle> fewer = thinned(*model, crowds, (int64_t)target, &tried);
-        std::vector<Quad> merged = mergeTriangles(fewer, model->looks);
+        std::vector<Triangle> fewer =
+            thinned(reduced->triangles, looks.size(), crowds, (int64_t)target, &tried);
+        std::vector<Quad> merged = mergeTriangles(fewer, looks);
         bool fits = (int64_t)merged.size() <= maxSurfaces;
         if (best.empty() || fits || merged.size() < quads->size()) {
             best.swap(fewer);
@@ -314,6 +316,6 @@ void thinToBudget(Model* model, int64_t maxSurfaces, std::vector<Quad>* quads,
         target *= secondAim * (double)maxSurfaces / (double)quads->size();
     }
     if (!best.empty()) {
-        model->triangles.swap(best);
+        reduced->triangles.swap(best);
     }
 }

@@ -1,5 +1,6 @@
 // roomwalk-import's command line.
 #include "import.h"
+#include "watch.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,16 +24,16 @@ const char* const helpBefore =
     "  --strict         refuse a model read in part or missing images or .mtl\n"
     "  --keep-glass     draw glass opaque (default: left out, with a note)\n";
 
-// The budgets' defaults are the options' own.
+// The budgets' defaults are the options' own and the watch's.
 const char* const helpBudgets =
     "  --max-side N     largest side of a baked image (default %d)\n"
     "  --max-images N   baked images in the house (default %lld)\n"
     "  --max-texels N   millions of texels in them all (default %g)\n"
-    "  --max-surfaces N surfaces in the house, 0 for no limit (default %lld)\n";
+    "  --max-surfaces N surfaces in the house, 0 for no limit (default %lld)\n"
+    "  --max-memory SIZE  memory budget, e.g. 4G (default half the RAM, <= %lldG)\n"
+    "  --max-read-time S  seconds to read each model (default %g, +%g per MiB)\n";
 
 const char* const helpAfter =
-    "  --max-memory SIZE  memory budget, e.g. 4G (default half the RAM, <= 8G)\n"
-    "  --max-read-time S  seconds to read each model (default 60, +1 per MiB)\n"
     "  --help, --version  print this text, or the version\n"
     "\n"
     "Lights, animation, lines and points are left out with a note. Exit status\n"
@@ -42,10 +43,11 @@ const char* const helpAfter =
 
 std::string importHelp() {
     const ImportOptions defaults;
-    char budgets[512];
+    char budgets[1024];
     snprintf(budgets, sizeof budgets, helpBudgets, defaults.maxBakeSide,
              (long long)defaults.maxImages, (double)defaults.maxTexels / 1e6,
-             (long long)defaults.maxSurfaces);
+             (long long)defaults.maxSurfaces, (long long)(mostDefaultMemory >> 30), baseReadSeconds,
+             readSecondsPerMebibyte);
     return std::string(helpBefore) + budgets + helpAfter;
 }
 

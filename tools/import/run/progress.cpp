@@ -1,5 +1,4 @@
-#include "progress.h"
-#include "report.h"
+#include "progress_internal.h"
 #include "stop_signals.h"
 
 #include <chrono>
@@ -79,10 +78,6 @@ void clearProgress() {
 
 void catchStopSignals() {
     catchStops(&caught);
-}
-
-void reportStopped() {
-    report(Severity::Error, "", 0, "stopped; nothing written");
 }
 
 int releaseStopSignals() {

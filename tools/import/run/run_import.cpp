@@ -6,7 +6,7 @@
 #include "house.h"
 #include "import.h"
 #include "merge.h"
-#include "progress.h"
+#include "progress_internal.h"
 #include "watch.h"
 
 #include <algorithm>
@@ -60,17 +60,18 @@ bool readModels(const std::vector<std::string>& models, const ImportOptions& opt
     return true;
 }
 
-// The house's surface budget shared by the models as their triangles are,
-// so that several models keep to it together.
-int64_t surfaceShare(const ImportOptions& options, const std::vector<Model>& parts, size_t i) {
+// The house's surface budget shared by the models as their triangles (per
+// model, as read) are, so that several models keep to it together.
+int64_t surfaceShare(const ImportOptions& options, const std::vector<int64_t>& triangles,
+                     size_t i) {
     double all = 0;
-    for (const Model& part : parts) {
-        all += (double)part.triangles.size();
+    for (int64_t count : triangles) {
+        all += (double)count;
     }
     if (options.maxSurfaces <= 0 || all <= 0) {
         return options.maxSurfaces;
     }
-    double share = (double)options.maxSurfaces * (double)parts[i].triangles.size() / all;
+    double share = (double)options.maxSurfaces * (double)triangles[i] / all;
     return std::max<int64_t>(1, (int64_t)share);
 }
 
@@ -84,6 +85,10 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     }
     decideUnits(&parts);
     beginStage("merging", 0.4, 0.5);
+    std::vector<int64_t> triangles; // as read: the shares add up to the budget
+    for (const Model& part : parts) {
+        triangles.push_back((int64_t)part.triangles.size());
+    }
     for (size_t i = 0; i < parts.size(); i++) {
         Model& part = parts[i];
         PartSummary summary;
@@ -93,13 +98,13 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         summary.missing = part.missing;
         summary.notes = part.notes;
         summary.unitNote = part.unitNote;
-        summary.maxSurfaces = surfaceShare(options, parts, i);
-        std::vector<Quad> quads =
-            mergeWithinBudget(&part, summary.maxSurfaces, &summary.simplified);
-        summary.faces = (int64_t)part.triangles.size();
-        summary.quads = (int64_t)quads.size();
+        summary.maxSurfaces = surfaceShare(options, triangles, i);
+        Reduced reduced = mergeWithinBudget(std::move(part.triangles), part.looks,
+                                            summary.maxSurfaces, &summary.simplified);
+        summary.faces = (int64_t)reduced.triangles.size();
+        summary.quads = (int64_t)reduced.quads.size();
         import->parts.push_back(summary);
-        gatherPart(&import->house, &part, models[i], quads);
+        gatherPart(&import->house, &part, models[i], reduced.quads);
     }
     return true;
 }
@@ -122,14 +127,14 @@ bool writeHouse(const ImportCommand& command, Import* import) {
     }
     const GatheredHouse& house = import->house;
     beginStage("baking", 0.5, 0.9);
-    if (!bakeAll(house.quads, house.model, bakeLimits(command.options), textures, &import->set,
-                 reportProgress, &import->problem)) {
+    if (!bakeAll(house.quads, house.looks, house.images, bakeLimits(command.options), textures,
+                 &import->set, reportProgress, &import->problem)) {
         return false;
     }
     beginStage("writing", 0.9, 1.0);
-    StartPose start = chooseStart(command.options, house.model, house.quads, &import->startNote);
+    StartPose start = chooseStart(command.options, house, &import->startNote);
     return writeHouseMap((mapFolder + "/house.txt").c_str(), joined(command.models).c_str(), start,
-                         house.quads, house.model.looks, import->set, &import->problem);
+                         house.quads, house.looks, import->set, &import->problem);
 }
 
 // Puts the new folder where the old one was, if any: the old one moves

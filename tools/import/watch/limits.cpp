@@ -66,7 +66,7 @@ std::string describeSize(int64_t bytes) {
 }
 
 int64_t defaultMemoryBudget() {
-    const int64_t most = 8 * 1024 * mebibyte;
+    const int64_t most = mostDefaultMemory;
     FILE* info = fopen("/proc/meminfo", "r");
     long long kibibytes = 0;
     if (info) {
@@ -83,5 +83,5 @@ int64_t defaultMemoryBudget() {
 }
 
 double defaultReadSeconds(int64_t modelBytes) {
-    return 60.0 + (double)(modelBytes / mebibyte);
+    return baseReadSeconds + (double)(modelBytes / mebibyte) * readSecondsPerMebibyte;
 }

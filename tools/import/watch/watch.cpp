@@ -2,8 +2,6 @@
 // is said and removed when the child does not finish.
 #include "watch.h"
 #include "files.h"
-#include "import.h"
-#include "progress.h"
 #include "report.h"
 #include "stop_signals.h"
 
@@ -240,14 +238,15 @@ bool takeBudgets(int argc, char** argv, Budgets* budgets, std::vector<char*>* re
     return true;
 }
 
-[[noreturn]] void runChild(int fd, pid_t parent, int64_t memoryBudget, std::vector<char*>& args) {
+[[noreturn]] void runChild(int fd, pid_t parent, int64_t memoryBudget, std::vector<char*>& args,
+                           WatchedRun run) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(2);
     }
     // The command's stop handlers came with the fork: back to the defaults,
-    // which runImport's handlers stand in for and end by. A signal ignored
+    // which the import's handlers stand in for and end by. A signal ignored
     // from the start stays ignored.
     close(stopPipe[0]);
     close(stopPipe[1]);
@@ -265,12 +264,16 @@ bool takeBudgets(int argc, char** argv, Budgets* budgets, std::vector<char*>* re
     }
     beWatched(fd);
     limitAddressSpace(memoryBudget);
-    exit(runImport((int)args.size() - 1, args.data()));
+    exit(run((int)args.size() - 1, args.data()));
 }
 
 } // namespace
 
-int watchImport(int argc, char** argv) {
+void reportStopped() {
+    report(Severity::Error, "", 0, "stopped; nothing written");
+}
+
+int watchImport(int argc, char** argv, WatchedRun run) {
     setToolName(programName);
     Budgets budgets;
     std::vector<char*> args;
@@ -294,7 +297,7 @@ int watchImport(int argc, char** argv) {
     watch.child = fork();
     if (watch.child == 0) {
         close(records[0]);
-        runChild(records[1], parent, budgets.memory, args);
+        runChild(records[1], parent, budgets.memory, args, run);
     }
     close(records[1]);
     int status = 0;

@@ -14,10 +14,23 @@ struct Budgets {
     int64_t memory = 0;       // bytes the import may take beyond the program itself
     double readSeconds = 0.0; // 0: from the model's size
 };
+// The budgets' defaults, as the help and the manual state them: half of the
+// machine's memory up to mostDefaultMemory, and baseReadSeconds to read a
+// model with readSecondsPerMebibyte more for each MiB of its file.
+const int64_t mostDefaultMemory = (int64_t)8 << 30;
+const double baseReadSeconds = 60.0;
+const double readSecondsPerMebibyte = 1.0;
+
+// What the watched child runs: the import (run/), given the command line
+// less the budgets; its exit status. The watch knows the import only by
+// this, and the import calls the watch* functions below as it goes.
+using WatchedRun = int (*)(int argc, char** argv);
 
 // The whole command: takes --max-memory and --max-read-time off the command
-// line and runs runImport with the rest in a watched child.
-int watchImport(int argc, char** argv);
+// line and runs `run` with the rest in a watched child.
+int watchImport(int argc, char** argv, WatchedRun run);
+// Says that a stop signal ended the import before its house was whole.
+void reportStopped();
 
 // A size with a binary unit, "512M", "4G", "1.5GiB"; false when it is not one.
 bool parseSize(const char* text, int64_t* bytes);
@@ -25,9 +38,9 @@ bool parseSize(const char* text, int64_t* bytes);
 bool parseSeconds(const char* text, double* seconds);
 // "8 GiB", "1.5 MiB", "700 bytes".
 std::string describeSize(int64_t bytes);
-// Half of the machine's memory, at most 8 GiB.
+// Half of the machine's memory, at most mostDefaultMemory.
 int64_t defaultMemoryBudget();
-// A minute, and a second more for each MiB of the model.
+// baseReadSeconds, and readSecondsPerMebibyte more for each MiB of the model.
 double defaultReadSeconds(int64_t modelBytes);
 
 // Limits this process to `budget` bytes of address space beyond what it

@@ -34,16 +34,15 @@ std::vector<int> gatherImages(GatheredHouse* house, Model* part, const std::stri
         std::string key = imageKey(partPath, image.name);
         auto known = key.empty() ? house->imageFiles.end() : house->imageFiles.find(key);
         // A name found in another folder's model may still be another file.
-        if (known != house->imageFiles.end() &&
-            samePixels(house->model.images[known->second], image)) {
+        if (known != house->imageFiles.end() && samePixels(house->images[known->second], image)) {
             index.push_back(known->second);
             continue;
         }
-        index.push_back((int)house->model.images.size());
+        index.push_back((int)house->images.size());
         if (!key.empty()) {
             house->imageFiles[key] = index.back();
         }
-        house->model.images.push_back(std::move(image));
+        house->images.push_back(std::move(image));
     }
     return index;
 }
@@ -53,10 +52,10 @@ std::vector<int> gatherImages(GatheredHouse* house, Model* part, const std::stri
 void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
                 const std::vector<Quad>& quads) {
     std::vector<int> images = gatherImages(house, part, partPath);
-    int firstLook = (int)house->model.looks.size();
+    int firstLook = (int)house->looks.size();
     for (Look look : part->looks) {
         look.image = look.image >= 0 ? images[look.image] : -1;
-        house->model.looks.push_back(look);
+        house->looks.push_back(look);
     }
     for (Quad quad : quads) {
         quad.look += firstLook;
@@ -65,11 +64,11 @@ void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
     // The walk starts at the first model's camera: the others are parts of
     // its building, seen from where its author stood.
     if (house->parts == 0) {
-        house->model.metresPerUnit = part->metresPerUnit;
+        house->metresPerUnit = part->metresPerUnit;
     }
     if (house->parts == 0 && part->hasCamera) {
-        house->model.hasCamera = true;
-        house->model.camera = part->camera;
+        house->hasCamera = true;
+        house->camera = part->camera;
     }
     house->parts++;
 }

@@ -13,10 +13,15 @@
 // The house of one or more models in shared coordinates: the quads of
 // every model, with the looks and images they show.
 struct GatheredHouse {
-    Model model; // looks and images of every model; the camera of the first
     std::vector<Quad> quads;
-    std::map<std::string, int> imageFiles; // image file -> index in model.images
+    std::vector<Look> looks;               // of every model; a quad's look indexes it
+    std::vector<Image> images;             // a look's image indexes it
+    std::map<std::string, int> imageFiles; // image file -> index in images
     int parts = 0;
+    // The first model's: its camera, and the unit --start is given in.
+    bool hasCamera = false;
+    StartPose camera = {};
+    double metresPerUnit = 1.0;
 };
 
 // Adds a model read from partPath and paired into quads; its looks and
@@ -29,12 +34,14 @@ void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
 // above its lowest point, looking at its middle; a model smaller than a
 // person is looked down on from where all of it shows.
 StartPose defaultStart(const std::vector<Quad>& quads);
-// --start when given, else the model's first camera, else defaultStart. A
-// camera that shows nothing of the model within the far distance is moved
+// Where --start's eye (start: X Y Z in model units, pitch, yaw) stands in
+// the map, for a model of metresPerUnit and up axis.
+StartPose startFromOptions(const double start[5], double metresPerUnit, bool zUp);
+// --start when given, else the first model's camera, else defaultStart. A
+// camera that shows nothing of the house within the far distance is moved
 // ahead along its line of sight, or replaced by defaultStart, and *note
 // says so.
-StartPose chooseStart(const ImportOptions& options, const Model& model,
-                      const std::vector<Quad>& quads, std::string* note);
+StartPose chooseStart(const ImportOptions& options, const GatheredHouse& house, std::string* note);
 
 // A grid over the windowed program's view, for telling what a pose shows.
 struct ViewGrid {

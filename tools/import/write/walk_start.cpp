@@ -141,21 +141,31 @@ StartPose defaultStart(const std::vector<Quad>& quads) {
     return pose;
 }
 
-StartPose chooseStart(const ImportOptions& options, const Model& model,
-                      const std::vector<Quad>& quads, std::string* note) {
-    if (options.hasStart) {
-        ImportOptions inModelUnits = options;
-        inModelUnits.scale = model.metresPerUnit;
-        return startFromOptions(inModelUnits);
+StartPose startFromOptions(const double start[5], double metresPerUnit, bool zUp) {
+    Matrix toMap = modelToMap(metresPerUnit, zUp);
+    StartPose pose;
+    for (int i = 0; i < 3; i++) {
+        const double* row = toMap.m[i];
+        pose.eye[i] = (float)(row[0] * start[0] + row[1] * start[1] + row[2] * start[2] + row[3]);
     }
-    if (!model.hasCamera || viewCoverage(model.camera, quads) > 0.0) {
-        return model.hasCamera ? model.camera : defaultStart(quads);
+    pose.pitch = (float)start[3];
+    pose.yaw = (float)start[4];
+    return pose;
+}
+
+StartPose chooseStart(const ImportOptions& options, const GatheredHouse& house, std::string* note) {
+    if (options.hasStart) {
+        return startFromOptions(options.start, house.metresPerUnit, options.zUp);
+    }
+    const std::vector<Quad>& quads = house.quads;
+    if (!house.hasCamera || viewCoverage(house.camera, quads) > 0.0) {
+        return house.hasCamera ? house.camera : defaultStart(quads);
     }
     StartPose moved;
     double distance = 0.0;
     char words[200];
     double farPlane = windowedSettings.farDistance / worldScale;
-    if (moveToSeeTheModel(model.camera, quads, &moved, &distance)) {
+    if (moveToSeeTheModel(house.camera, quads, &moved, &distance)) {
         snprintf(words, sizeof words,
                  "the model's camera shows nothing of it within %.3g m; the walk starts %.4g m "
                  "ahead along its line of sight",

@@ -1,4 +1,5 @@
-#include "export_house.h"
+// PNG through stb_image_write, into a vector.
+#include "png_encode.h"
 
 #include <new>
 #include <stb_image_write.h>
@@ -6,7 +7,7 @@
 namespace {
 
 struct Growing {
-    PngImage* png;
+    std::vector<uint8_t>* png;
     bool failed;
 };
 
@@ -26,13 +27,14 @@ void append(void* context, void* data, int size) {
 
 } // namespace
 
-bool encodePng(const uint8_t* rows, int32_t width, int32_t height, int32_t rowSize, PngImage* png) {
+bool encodePng(const uint8_t* pixels, int width, int height, int channels, int stride,
+               RowOrder order, std::vector<uint8_t>* png) {
     png->clear();
     Growing out = {png, false};
-    // The BMP's rows run from the bottom of the picture up, a PNG's from the
-    // top down; the padded row length is the stride, so nothing is copied.
-    stbi_flip_vertically_on_write(1);
-    int written = stbi_write_png_to_func(append, &out, width, height, 3, rows, rowSize);
+    // PNG's rows run from the top down: rows held bottom first are written
+    // in turn from the last, with the stride as it is, so nothing is copied.
+    stbi_flip_vertically_on_write(order == RowOrder::BottomFirst);
+    int written = stbi_write_png_to_func(append, &out, width, height, channels, pixels, stride);
     stbi_flip_vertically_on_write(0);
     if (!written || out.failed) {
         png->clear();

@@ -1,7 +1,9 @@
-// The reading of one Assimp scene, shared by the files that do its parts:
-// read_model.cpp (Assimp's read and the order of the steps), scene_nodes.cpp
-// (the node walk and the geometry), materials.cpp (the looks) and
-// images.cpp (finding and decoding the images).
+// Private to read/: the reading of one Assimp scene, shared by the files
+// that do its parts: read_model.cpp (Assimp's read and the order of the
+// steps), scene_nodes.cpp (the node walk and the geometry), materials.cpp
+// (the looks), images.cpp and image_decode.cpp (finding and decoding the
+// images) and units.cpp (the model's unit). The stages after read/ see
+// model.h only.
 #pragma once
 
 #include "model.h"
@@ -10,13 +12,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-struct Matrix {
-    double m[4][4];
-};
-
-// The model's axes to the map's: Y up, scaled to map units.
-Matrix modelToMap(const ImportOptions& options);
 
 // What the reader keeps per material of the scene.
 struct MaterialInfo {
@@ -64,3 +59,21 @@ bool readNodes(SceneReader* reader);
 // The pose of the scene's first camera in map units; false when it has no
 // usable place.
 bool cameraPose(const aiScene* scene, const Matrix& toMap, StartPose* pose);
+
+uint8_t* decodePixelFile(FILE* file, int* width, int* height, const char** reason);
+// Reads an image from a file beside the model, or from bytes held in the
+// model when size > 0; false with the reason.
+bool decodeImage(const char* modelPath, const char* name, const uint8_t* bytes, size_t size,
+                 Image* image, Diagnostic* problem);
+
+// How a model read from path (or bytes, of the format formatHint) comes
+// to the map: metres per file unit, and the scale to apply to what Assimp
+// made of it, which has applied some units itself; fbxUnitScale is the FBX
+// scene's UnitScaleFactor, 0 when it has none.
+struct ModelUnit {
+    double metresPerUnit = 1.0, scale = 1.0;
+    bool undecided = false; // no unit stated or given: decideUnits measures it
+    std::string note;       // the summary's line, empty for plain metres
+};
+ModelUnit modelUnit(const ImportOptions& options, const char* path, const uint8_t* bytes,
+                    size_t size, const char* formatHint, double fbxUnitScale);

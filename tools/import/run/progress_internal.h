@@ -1,4 +1,4 @@
-// The import's progress and its stop: a bar on the standard error stream
+// Private to run/: the import's progress and its stop: a bar on the standard error stream
 // when that is a terminal and the import takes a while, and SIGINT, SIGTERM
 // or SIGHUP taken at the next report, so that what was written can go.
 #pragma once
@@ -21,5 +21,3 @@ void catchStopSignals();
 // Puts the signals back as they were; the signal that stopped the import,
 // or 0.
 int releaseStopSignals();
-// Says that a stop signal ended the import before its house was whole.
-void reportStopped();

@@ -1,4 +1,5 @@
-// What the files of the glTF rewrite share: the document being edited, the
+// Private to prepare/: what the files of the glTF rewrite (gltf_*.cpp)
+// share: the document being edited, the
 // buffers it reads from and the plan of the new binary chunk. Every number
 // comes from the file, so each one is checked where it is read.
 #pragma once
