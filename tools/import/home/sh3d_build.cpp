@@ -103,15 +103,14 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
         for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
             corners.push_back({room.points[i] / 100.0, y, room.points[i + 1] / 100.0});
         }
-        // Tiles run along the plan's x and up the plan (towards -y), as
-        // the designer shows them from above.
         const HomeTexture& texture = ceiling ? room.ceilingTexture : room.floorTexture;
-        TexturePlane plane;
-        plane.u[0] = 100.0 / texture.width;
-        plane.v[2] = -100.0 / texture.height;
-        addHomePolygon(model, corners, ceiling ? down : up,
-                       homeLook(model, design, ceiling ? room.ceiling : room.floor, texture),
-                       plane);
+        TexturePlane plane = floorPlane(texture);
+        int look = homeLook(model, design, ceiling ? room.ceiling : room.floor, texture);
+        if (!ceiling && floorUnderAnother(design, room)) {
+            addCoveredFloor(design, room, look, plane, model);
+            continue;
+        }
+        addHomePolygon(model, corners, ceiling ? down : up, look, plane);
     }
 }
 
@@ -129,6 +128,15 @@ StartPose poseOf(const HomeCamera& camera) {
 }
 
 } // namespace
+
+// Tiles run along the plan's x and up the plan (towards -y), as the designer
+// shows them from above.
+TexturePlane floorPlane(const HomeTexture& texture) {
+    TexturePlane plane;
+    plane.u[0] = 100.0 / texture.width;
+    plane.v[2] = -100.0 / texture.height;
+    return plane;
+}
 
 int homeLook(Model* model, const HomeColor& color) {
     for (size_t i = 0; i < model->looks.size(); i++) {
@@ -198,6 +206,7 @@ void buildHome(const HomeDesign& design, Model* model) {
     for (const HomeRoom& room : design.rooms) {
         addRoom(design, room, model);
     }
+    buildUndersides(design, model);
     if (design.hasObserver) {
         model->hasCamera = true;
         model->camera = poseOf(design.observer);
@@ -211,6 +220,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         *problem = errorIn(path, "%s", error.c_str());
         return false;
     }
+    keepViewableLevels(&design, &model->notes);
     loadHomeTextures(path, &design, model);
     buildHome(design, model);
     for (const HomeCamera& viewpoint : design.viewpoints) {

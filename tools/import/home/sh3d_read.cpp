@@ -20,8 +20,11 @@ struct XmlRead {
     HomeDesign* design = nullptr;
     std::string error;
     int64_t elements = 0;
-    HomeRoom* room = nullptr; // the room whose points are being read
-    HomeWall* wall = nullptr; // the wall whose textures are being read
+    HomeRoom* room = nullptr;           // the room whose points are being read
+    HomeWall* wall = nullptr;           // the wall whose textures are being read
+    HomeBaseboard* baseboard = nullptr; // the wall's baseboard being read
+    long piece = -1;                    // the piece whose looks are being read, in design->pieces
+    long material = -1;                 // its material being read
 };
 
 const char* attribute(const char** atts, const char* name) {
@@ -120,11 +123,17 @@ void readWall(XmlRead* read, const char** atts) {
     }
 }
 
-// A texture element inside a wall or a room, for the side it names.
-void readTexture(XmlRead* read, const char** atts) {
-    std::string role = text(atts, "attribute");
+// The texture a texture element sets: a baseboard's, a piece's material's,
+// a piece's own, or the side of a wall or a room it names.
+HomeTexture* textureFor(XmlRead* read, const std::string& role) {
     HomeTexture* texture = nullptr;
-    if (read->wall) {
+    if (read->baseboard) {
+        texture = &read->baseboard->texture;
+    } else if (read->piece >= 0) {
+        HomePiece& piece = read->design->pieces[(size_t)read->piece];
+        texture =
+            read->material >= 0 ? &piece.materials[(size_t)read->material].texture : &piece.texture;
+    } else if (read->wall) {
         texture = role == "leftSideTexture"    ? &read->wall->leftTexture
                   : role == "rightSideTexture" ? &read->wall->rightTexture
                                                : nullptr;
@@ -133,6 +142,11 @@ void readTexture(XmlRead* read, const char** atts) {
                   : role == "ceilingTexture" ? &read->room->ceilingTexture
                                              : nullptr;
     }
+    return texture;
+}
+
+void readTexture(XmlRead* read, const char** atts) {
+    HomeTexture* texture = textureFor(read, text(atts, "attribute"));
     HomeTexture tile;
     tile.image = text(atts, "image");
     if (texture && number(read, atts, "width", 0.01, maxHomeLength, &tile.width) &&
@@ -174,10 +188,41 @@ void readPiece(XmlRead* read, const char** atts, bool opening) {
         return;
     }
     read->design->pieces.push_back(piece);
+    read->piece = (long)read->design->pieces.size() - 1;
     if (opening) {
         HomeOpening cut = {piece.level, piece.x,     piece.y,     piece.elevation,
                            piece.angle, piece.width, piece.depth, piece.height};
         read->design->openings.push_back(cut);
+    }
+}
+
+void readMaterial(XmlRead* read, const char** atts) {
+    if (read->piece < 0) {
+        return; // an invisible piece's: nothing to build
+    }
+    HomeMaterial material;
+    material.name = text(atts, "name");
+    material.color = color(atts, "color");
+    if (number(read, atts, "shininess", 0, 1, &material.shininess)) {
+        auto& materials = read->design->pieces[(size_t)read->piece].materials;
+        materials.push_back(material);
+        read->material = (long)materials.size() - 1;
+    }
+}
+
+void readBaseboard(XmlRead* read, const char** atts) {
+    std::string side = text(atts, "attribute");
+    HomeBaseboard* baseboard = !read->wall                    ? nullptr
+                               : side == "leftSideBaseboard"  ? &read->wall->leftBaseboard
+                               : side == "rightSideBaseboard" ? &read->wall->rightBaseboard
+                                                              : nullptr;
+    HomeBaseboard board;
+    board.set = true;
+    board.color = color(atts, "color");
+    if (baseboard && size(read, atts, "thickness", &board.thickness) &&
+        size(read, atts, "height", &board.height)) {
+        *baseboard = board;
+        read->baseboard = baseboard;
     }
 }
 
@@ -229,8 +274,12 @@ void readCamera(XmlRead* read, const char** atts, bool observer) {
 void readLevel(XmlRead* read, const char** atts) {
     HomeLevel level;
     level.id = text(atts, "id");
+    level.name = text(atts, "name");
+    level.viewable = flag(atts, "viewable", true);
     if (length(read, atts, "elevation", &level.elevation) &&
-        size(read, atts, "height", &level.height)) {
+        size(read, atts, "height", &level.height) &&
+        size(read, atts, "floorThickness", &level.floorThickness) &&
+        number(read, atts, "elevationIndex", -1e6, 1e6, &level.elevationIndex)) {
         read->design->levels.push_back(level);
     }
 }
@@ -259,7 +308,16 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** att
         readLevel(read, atts);
     } else if (strcmp(name, "texture") == 0) {
         readTexture(read, atts);
+    } else if (strcmp(name, "material") == 0) {
+        readMaterial(read, atts);
+    } else if (strcmp(name, "baseboard") == 0) {
+        readBaseboard(read, atts);
     }
+}
+
+bool isPiece(const char* name) {
+    return strcmp(name, "pieceOfFurniture") == 0 || strcmp(name, "doorOrWindow") == 0 ||
+           strcmp(name, "light") == 0;
 }
 
 void XMLCALL endElement(void* data, const XML_Char* name) {
@@ -268,6 +326,12 @@ void XMLCALL endElement(void* data, const XML_Char* name) {
         read->room = nullptr;
     } else if (strcmp(name, "wall") == 0) {
         read->wall = nullptr;
+    } else if (strcmp(name, "baseboard") == 0) {
+        read->baseboard = nullptr;
+    } else if (strcmp(name, "material") == 0) {
+        read->material = -1;
+    } else if (isPiece(name)) {
+        read->piece = -1, read->material = -1;
     }
 }
 

@@ -1,0 +1,111 @@
+// A home's levels seen from each other: the slab under an upper room seen
+// from below, floors of levels at one elevation in their order; and the
+// baseboards along the walls' feet.
+#include "home_test_support.h"
+#include "model.h"
+#include "sh3d.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Hit {
+    double y;
+    float color[3];
+    bool facesDown;
+};
+
+// Every face the vertical line at plan point (x, z) meets between heights
+// low and high, in metres.
+std::vector<Hit> hitsAlong(const Model& model, double x, double z, double low, double high) {
+    std::vector<Hit> hits;
+    for (const Triangle& t : model.triangles) {
+        if (std::optional<double> along = meet(t, {x, low, z}, {x, high, z})) {
+            Hit hit;
+            hit.y = low + (high - low) * *along;
+            const Look& look = model.looks[(size_t)t.look];
+            std::copy(look.color, look.color + 3, hit.color);
+            double e1[3], e2[3];
+            for (int i = 0; i < 3; i++) {
+                e1[i] = t.corners[1][i] - t.corners[0][i],
+                e2[i] = t.corners[2][i] - t.corners[0][i];
+            }
+            hit.facesDown = e1[2] * e2[0] - e1[0] * e2[2] < 0;
+            hits.push_back(hit);
+        }
+    }
+    return hits;
+}
+
+std::string square(double x0, double z0, double x1, double z1) {
+    auto point = [](double x, double z) {
+        return "<point x='" + std::to_string(x) + "' y='" + std::to_string(z) + "'/>";
+    };
+    return point(x0, z0) + point(x1, z0) + point(x1, z1) + point(x0, z1);
+}
+
+TEST(HomeLevels, UpperFloorIsSeenFromBelowWhereNoCeilingIs) {
+    // The upper room spans x 0 to 4 m; the ground room under it only 0 to
+    // 2 m, its ceiling (grey) at 2.5 m, where the upper slab's underside
+    // is. From x 2 to 4 m nothing but the slab (red, the upper floor's
+    // colour) is overhead.
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<level id='g' name='Ground' elevation='0' height='250' floorThickness='12'/>"
+        "<level id='u' name='Upper' elevation='262' height='250' floorThickness='12'/>"
+        "<room level='g' ceilingColor='FF808080' floorColor='FF00FF00'>" +
+        square(0, 0, 200, 400) +
+        "</room><room level='u' floorColor='FFFF0000' ceilingVisible='false'>" +
+        square(0, 0, 400, 400) + "</room></home>";
+    Model model = readHomeModel(writeZip("underside.sh3d", {{"Home.xml", xml}}));
+    struct Case {
+        const char* what;
+        double x, z;
+        float color; // red of the one face overhead
+        double y;    // its height
+    } cases[] = {
+        // Off the outlines' diagonals, where two triangles share an edge.
+        {"under the ground room's ceiling", 1.03, 2.31, 128 / 255.0f, 2.5},
+        {"under the slab alone", 3.07, 2.29, 1.0f, 2.5},
+        {"under the slab alone, by the ceiling's edge", 2.05, 3.87, 1.0f, 2.5},
+    };
+    for (const Case& c : cases) {
+        std::vector<Hit> overhead = hitsAlong(model, c.x, c.z, 1.0, 2.6);
+        ASSERT_EQ(overhead.size(), 1u) << c.what;
+        EXPECT_NEAR(overhead[0].y, c.y, 1e-5) << c.what;
+        EXPECT_NEAR(overhead[0].color[0], c.color, 1e-5) << c.what;
+        EXPECT_TRUE(overhead[0].facesDown) << c.what;
+    }
+    // The slab's edge closes it at the side, between 2.5 and 2.62 m.
+    EXPECT_TRUE(blocked(model, {5.0, 2.56, 2.0}, {3.9, 2.56, 2.0}));
+    // The ground room has a floor but no slab under it.
+    EXPECT_EQ(hitsAlong(model, 1.03, 2.31, -1.0, 0.5).size(), 1u);
+}
+
+TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
+    // Two levels at elevation 0; the one with the higher index shows where
+    // the two rooms overlap, whichever order the file lists them in.
+    for (const char* order : {"ab", "ba"}) {
+        std::string levels[2] = {
+            "<level id='a' name='A' elevation='0' height='250' elevationIndex='0'/>",
+            "<level id='b' name='B' elevation='0' height='250' elevationIndex='1'/>"};
+        std::string xml = "<?xml version='1.0'?><home wallHeight='250'>" + levels[order[0] - 'a'] +
+                          levels[order[1] - 'a'] +
+                          "<room level='a' floorColor='FFFF0000' ceilingVisible='false'>" +
+                          square(0, 0, 300, 300) +
+                          "</room><room level='b' floorColor='FF0000FF' ceilingVisible='false'>" +
+                          square(200, 0, 400, 300) + "</room></home>";
+        Model model = readHomeModel(writeZip(std::string(order) + ".sh3d", {{"Home.xml", xml}}));
+        struct Case {
+            double x;
+            float red;
+        } cases[] = {{1.03, 1.0f}, {2.53, 0.0f}, {3.47, 0.0f}};
+        for (const Case& c : cases) {
+            std::vector<Hit> floors = hitsAlong(model, c.x, 1.37, -1.0, 1.0);
+            ASSERT_EQ(floors.size(), 1u) << order << " " << c.x;
+            EXPECT_EQ(floors[0].color[0], c.red) << order << " " << c.x;
+        }
+    }
+}
+
+} // namespace
