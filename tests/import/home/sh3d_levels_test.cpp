@@ -108,4 +108,82 @@ TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
     }
 }
 
+// The colour of the nearest face the segment a to b meets, red channel, or
+// -1 when it meets none.
+float nearestRed(const Model& model, const Point& a, const Point& b) {
+    double nearest = 2;
+    float red = -1;
+    for (const Triangle& t : model.triangles) {
+        std::optional<double> along = meet(t, a, b);
+        if (along && *along < nearest) {
+            nearest = *along, red = model.looks[(size_t)t.look].color[0];
+        }
+    }
+    return red;
+}
+
+TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {
+    // A wall along x from 0 to 4 m, 20 cm thick, its left side (the plan's
+    // -y, the map's -z) red, a door at 2 m, 90 cm wide, and a window at
+    // 3.2 m standing 1 m up. Rays come towards the wall 5 cm up and stop
+    // just before the side, 1 cm short.
+    const char* const wall =
+        "<doorOrWindow x='200' y='0' elevation='0' width='90' depth='25' height='210'/>"
+        "<doorOrWindow x='320' y='0' elevation='100' width='60' depth='25' height='100'/>"
+        "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+        "leftSideColor='FFFF0000' rightSideColor='FF0000FF'>";
+    struct Case {
+        const char* what;
+        const char* boards;
+        double x, z, y; // where the ray ends; it starts 1 m further out
+        float red;      // of what it meets first; -1 nothing
+    } cases[] = {
+        {"no baseboard", "", 1.0, -0.105, 0.05, -1},
+        {"green on the left",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10' color='FF00FF00'/>",
+         1.0, -0.105, 0.05, 0},
+        {"the left side's colour",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, -0.105, 0.05, 1},
+        {"above the baseboard",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, -0.105, 0.15, -1},
+        {"through the door",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         2.0, -0.105, 0.05, -1},
+        {"under the window",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         3.2, -0.105, 0.05, 1},
+        {"the right side's",
+         "<baseboard attribute='rightSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, 0.105, 0.05, 0},
+        {"none on the right",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, 0.105, 0.05, -1},
+    };
+    for (const Case& c : cases) {
+        std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>") + wall +
+                          c.boards + "</wall></home>";
+        Model model = readHomeModel(writeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}}));
+        double out = c.z < 0 ? -1 : 1;
+        EXPECT_EQ(nearestRed(model, {c.x, c.y, c.z + out}, {c.x, c.y, c.z}), c.red) << c.what;
+    }
+    // Along the wall's foot from the doorway, the baseboard's end closes it
+    // at the door's jamb.
+    std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>") + wall +
+                      "<baseboard attribute='leftSideBaseboard' thickness='1' height='10' "
+                      "color='FF00FF00'/></wall></home>";
+    Model model = readHomeModel(writeZip("jamb.sh3d", {{"Home.xml", xml}}));
+    EXPECT_EQ(nearestRed(model, {2.0, 0.05, -0.105}, {1.0, 0.05, -0.105}), 0);
+    EXPECT_TRUE(blocked(model, {2.0, 0.05, -0.105}, {1.5, 0.05, -0.105}));
+    EXPECT_FALSE(blocked(model, {2.0, 0.05, -0.105}, {1.6, 0.05, -0.105}));
+}
+
 } // namespace

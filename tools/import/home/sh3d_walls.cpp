@@ -281,6 +281,51 @@ TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, Vec2 
     return plane;
 }
 
+// A baseboard as a slim box against the side, broken where an opening
+// reaches down into it; one of no look of its own takes the side's.
+void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame, const Side& side,
+                  const std::vector<Cut>& cuts, const HomeBaseboard& board, int sideLook) {
+    if (!board.set || board.thickness <= 0 || board.height <= 0) {
+        return;
+    }
+    bool own = board.color.set || !board.texture.image.empty();
+    int look = own ? homeLook(model, design, board.color, board.texture) : sideLook;
+    std::vector<std::pair<double, double>> runs = {
+        {std::min(side.ua, side.ub), std::max(side.ua, side.ub)}};
+    for (const Cut& cut : cuts) {
+        if (cut.v0 >= board.height) {
+            continue;
+        }
+        std::vector<std::pair<double, double>> left;
+        for (const auto& run : runs) {
+            if (cut.u0 > run.first) {
+                left.push_back({run.first, std::min(run.second, cut.u0)});
+            }
+            if (cut.u1 < run.second) {
+                left.push_back({std::max(run.first, cut.u1), run.second});
+            }
+        }
+        runs.swap(left);
+    }
+    double b = frame.base, t = frame.base + board.height;
+    const double up[3] = {0, 1, 0};
+    for (const auto& run : runs) {
+        if (run.second - run.first < 1e-6) {
+            continue;
+        }
+        Vec2 p0 = sidePoint(side, run.first), p1 = sidePoint(side, run.second);
+        Vec2 q0 = p0 + side.facing * board.thickness, q1 = p1 + side.facing * board.thickness;
+        addQuad(model, mapPoint(q0, b), mapPoint(q1, b), mapPoint(q1, t), mapPoint(q0, t),
+                side.facing, look, side.plane);
+        addHomePolygon(model, {mapPoint(p0, t), mapPoint(p1, t), mapPoint(q1, t), mapPoint(q0, t)},
+                       up, look, side.plane);
+        addQuad(model, mapPoint(p0, b), mapPoint(q0, b), mapPoint(q0, t), mapPoint(p0, t),
+                frame.dir * -1, look);
+        addQuad(model, mapPoint(p1, b), mapPoint(q1, b), mapPoint(q1, t), mapPoint(p1, t),
+                frame.dir, look);
+    }
+}
+
 WallFrame frameOf(const HomeDesign& design, const HomeWall& wall, Model* model) {
     WallFrame frame;
     frame.start = {wall.xStart, wall.yStart};
@@ -315,6 +360,8 @@ void buildStraightWall(const HomeDesign& design, const HomeWall& wall, Model* mo
     std::vector<Cut> cuts = cutsOf(design, wall, frame);
     addSide(model, frame, left, cuts, frame.look[0]);
     addSide(model, frame, right, cuts, frame.look[1]);
+    addBaseboard(model, design, frame, left, cuts, wall.leftBaseboard, frame.look[0]);
+    addBaseboard(model, design, frame, right, cuts, wall.rightBaseboard, frame.look[1]);
     addTop(model, frame, left, right);
     if (!joinedStart) {
         addEnd(model, frame, left, right, false);
