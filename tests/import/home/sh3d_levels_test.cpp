@@ -1,6 +1,6 @@
 // A home's levels seen from each other: the slab under an upper room seen
-// from below, floors of levels at one elevation in their order; and the
-// baseboards along the walls' feet.
+// from below, floors of levels at one elevation in their order; the
+// baseboards along the walls' feet; and the sizes the options give a home.
 #include "home_test_support.h"
 #include "model.h"
 #include "sh3d.h"
@@ -184,6 +184,49 @@ TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {
     EXPECT_EQ(nearestRed(model, {2.0, 0.05, -0.105}, {1.0, 0.05, -0.105}), 0);
     EXPECT_TRUE(blocked(model, {2.0, 0.05, -0.105}, {1.5, 0.05, -0.105}));
     EXPECT_FALSE(blocked(model, {2.0, 0.05, -0.105}, {1.6, 0.05, -0.105}));
+}
+
+TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
+    const std::string path = writeHome(
+        "options.sh3d", "<observerCamera attribute='observerCamera' x='100' y='200' z='170' "
+                        "yaw='0' pitch='0'/><wall xStart='0' yStart='0' xEnd='400' yEnd='0' "
+                        "thickness='20'/>");
+    struct Case {
+        const char* what;
+        double scale; // 0: none given
+        const char* units;
+        bool zUp;
+        double size; // times the real size
+        const char* note;
+    } cases[] = {
+        {"as designed", 0, nullptr, false, 1, nullptr},
+        {"--scale 0.02: twice", 0.02, nullptr, false, 2, nullptr},
+        {"--scale 0.01: real size", 0.01, nullptr, false, 1, nullptr},
+        {"--units cm: as designed", 0, "cm", false, 1, nullptr},
+        {"--units m: noted", 0, "m", false, 1,
+         "--units m is not for a home: its lengths are centimetres as designed"},
+        {"--up z: noted", 0, nullptr, true, 1,
+         "--up z is not for a home: it stands on its floors as designed"},
+    };
+    for (const Case& c : cases) {
+        ImportOptions options;
+        options.hasScale = c.scale > 0;
+        options.scale = c.scale > 0 ? c.scale : 1.0;
+        options.units = c.units ? unitNamed(c.units) : nullptr;
+        options.zUp = c.zUp;
+        Model model = readHomeModel(path, options);
+        std::optional<double> top = topAt(model, 2.0 * c.size, 0.0);
+        ASSERT_TRUE(top) << c.what;
+        EXPECT_NEAR(*top, 2.5 * c.size, 1e-4) << c.what;
+        EXPECT_NEAR(model.camera.eye[1], 1.7 * c.size, 1e-5) << c.what;
+        EXPECT_NEAR(model.camera.eye[2], 2.0 * c.size, 1e-5) << c.what;
+        EXPECT_EQ(model.metresPerUnit, c.scale > 0 ? c.scale : 0.01) << c.what;
+        std::vector<std::string> expected;
+        if (c.note) {
+            expected.push_back(c.note);
+        }
+        EXPECT_EQ(model.notes, expected) << c.what;
+    }
 }
 
 } // namespace

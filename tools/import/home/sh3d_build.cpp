@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 using Point = std::array<double, 3>;
 
 const double pi = 3.14159265358979323846;
+const double centimetre = 0.01; // metres: a home's unit
 
 double cross2(const double a[2], const double b[2], const double c[2]) {
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
@@ -127,6 +129,36 @@ StartPose poseOf(const HomeCamera& camera) {
     return pose;
 }
 
+// A home's unit is the centimetre, always: --scale sets metres per
+// centimetre as it sets metres per unit of any model, while --units and
+// --up, which say how to read a model's numbers, leave a home as designed.
+void applyHomeOptions(const ImportOptions& options, Model* model) {
+    model->metresPerUnit = options.hasScale ? options.scale : centimetre;
+    if (options.hasScale && options.scale != centimetre) {
+        double factor = options.scale / centimetre;
+        for (Triangle& t : model->triangles) {
+            for (auto& corner : t.corners) {
+                for (float& value : corner) {
+                    value = (float)(value * factor);
+                }
+            }
+        }
+        for (float& value : model->camera.eye) {
+            value = (float)(value * factor);
+        }
+        char words[120];
+        snprintf(words, sizeof words, "scaled %g times its real size by --scale", factor);
+        model->unitNote = words;
+    }
+    if (options.units && options.units->metres != centimetre) {
+        model->notes.push_back(std::string("--units ") + options.units->symbol +
+                               " is not for a home: its lengths are centimetres as designed");
+    }
+    if (options.zUp) {
+        model->notes.push_back("--up z is not for a home: it stands on its floors as designed");
+    }
+}
+
 } // namespace
 
 // Tiles run along the plan's x and up the plan (towards -y), as the designer
@@ -242,6 +274,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         return false;
     }
     buildFurniture(path, design, model);
+    applyHomeOptions(options, model);
     model->counts.triangles = (int64_t)model->triangles.size();
     if (model->triangles.empty()) {
         *problem = errorIn(path, "the home has no walls or rooms to walk");
