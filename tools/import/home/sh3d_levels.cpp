@@ -109,11 +109,29 @@ double ceilingOf(const HomeDesign& design, const HomeRoom& room) {
 }
 
 // The room's outline less the outlines of the rooms `covers` picks.
+// Whether the two outlines' bounding boxes overlap: most rooms of a big
+// home are nowhere near each other and need no cutting.
+bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
+    double box[2][4];
+    for (int r = 0; r < 2; r++) {
+        const std::vector<double>& points = (r ? b : a).points;
+        box[r][0] = box[r][1] = INFINITY, box[r][2] = box[r][3] = -INFINITY;
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            box[r][0] = std::min(box[r][0], points[i]);
+            box[r][1] = std::min(box[r][1], points[i + 1]);
+            box[r][2] = std::max(box[r][2], points[i]);
+            box[r][3] = std::max(box[r][3], points[i + 1]);
+        }
+    }
+    return box[0][0] < box[1][2] && box[1][0] < box[0][2] && box[0][1] < box[1][3] &&
+           box[1][1] < box[0][3];
+}
+
 template <typename Covers>
 std::vector<Flat> uncovered(const HomeDesign& design, const HomeRoom& room, Covers covers) {
     std::vector<Flat> pieces = trianglesOf(room);
     for (const HomeRoom& other : design.rooms) {
-        if (&other == &room || !covers(other)) {
+        if (&other == &room || !covers(other) || !boxesMeet(room, other)) {
             continue;
         }
         for (const Flat& cut : trianglesOf(other)) {
