@@ -149,15 +149,14 @@ void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corn
 // one that cannot be had becomes a note and its surfaces keep their colour.
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 void buildWalls(const HomeDesign& design, Model* model);
-// The floor slab under each room above the lowest level, seen from below.
-void buildUndersides(const HomeDesign& design, Model* model);
 // Levels at one elevation share their floors' plane: where floors of such
 // levels overlap, the floor of the level later in the order shows. True
-// when the room's floor has such a floor over it, which addCoveredFloor
+// when the room's floor has such a floor over it, which buildLevelFloors
 // then draws only where it shows.
 bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room);
-void addCoveredFloor(const HomeDesign& design, const HomeRoom& room, int look,
-                     const TexturePlane& plane, Model* model);
+// Those floors, and the slab under each room above the lowest level, seen
+// from below.
+void buildLevelFloors(const HomeDesign& design, Model* model);
 // Tiles of a floor's texture on the plan, as the designer lays them.
 TexturePlane floorPlane(const HomeTexture& texture);
 // Each piece's model read from the home's entries through the importer's

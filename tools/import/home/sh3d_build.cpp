@@ -107,11 +107,10 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
         }
         const HomeTexture& texture = ceiling ? room.ceilingTexture : room.floorTexture;
         TexturePlane plane = floorPlane(texture);
-        int look = homeLook(model, design, ceiling ? room.ceiling : room.floor, texture);
         if (!ceiling && floorUnderAnother(design, room)) {
-            addCoveredFloor(design, room, look, plane, model);
-            continue;
+            continue; // buildLevelFloors draws it where it shows
         }
+        int look = homeLook(model, design, ceiling ? room.ceiling : room.floor, texture);
         addHomePolygon(model, corners, ceiling ? down : up, look, plane);
     }
 }
@@ -238,7 +237,7 @@ void buildHome(const HomeDesign& design, Model* model) {
     for (const HomeRoom& room : design.rooms) {
         addRoom(design, room, model);
     }
-    buildUndersides(design, model);
+    buildLevelFloors(design, model);
     if (design.hasObserver) {
         model->hasCamera = true;
         model->camera = poseOf(design.observer);

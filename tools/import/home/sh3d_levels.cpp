@@ -19,6 +19,9 @@ const double samePlane = 0.5;
 // Pieces of one underside at most: cutting many ceilings out of a room of
 // many points could otherwise multiply them without end.
 const size_t maxUndersidePieces = 20000;
+// Pieces cut in the whole home at most, a second's work or so: a hostile
+// home of many rooms of many points in one plane stops being cut there.
+const int64_t maxCuttingWork = 4000000;
 
 // The part of polygon p on the left of a to b (inside = true) or right.
 Flat halfOf(const Flat& p, const std::array<double, 2>& a, const std::array<double, 2>& b,
@@ -108,7 +111,6 @@ double ceilingOf(const HomeDesign& design, const HomeRoom& room) {
     return (level ? level->elevation : 0) + height;
 }
 
-// The room's outline less the outlines of the rooms `covers` picks.
 // Whether the two outlines' bounding boxes overlap: most rooms of a big
 // home are nowhere near each other and need no cutting.
 bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
@@ -127,21 +129,43 @@ bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
            box[1][1] < box[0][3];
 }
 
+// The cutting of one home's floors and slabs: each room's triangles made
+// once, and a bound on the work, past which what is left is drawn uncut
+// (the two faces in one plane may then flicker) rather than cut for ever.
+struct Cutter {
+    const HomeDesign& design;
+    std::vector<std::vector<Flat>> triangles; // per room, once needed
+    std::vector<bool> made;
+    int64_t work = 0;
+    explicit Cutter(const HomeDesign& home)
+        : design(home), triangles(home.rooms.size()), made(home.rooms.size()) {}
+    const std::vector<Flat>& of(const HomeRoom& room) {
+        size_t i = (size_t)(&room - design.rooms.data());
+        if (!made[i]) {
+            triangles[i] = trianglesOf(room), made[i] = true;
+        }
+        return triangles[i];
+    }
+};
+
+// The room's outline less the outlines of the rooms `covers` picks.
 template <typename Covers>
-std::vector<Flat> uncovered(const HomeDesign& design, const HomeRoom& room, Covers covers) {
-    std::vector<Flat> pieces = trianglesOf(room);
-    for (const HomeRoom& other : design.rooms) {
+std::vector<Flat> uncovered(Cutter* cutter, const HomeRoom& room, Covers covers) {
+    const std::vector<Flat>& whole = cutter->of(room);
+    std::vector<Flat> pieces = whole;
+    for (const HomeRoom& other : cutter->design.rooms) {
         if (&other == &room || !covers(other) || !boxesMeet(room, other)) {
             continue;
         }
-        for (const Flat& cut : trianglesOf(other)) {
+        for (const Flat& cut : cutter->of(other)) {
             std::vector<Flat> left;
             for (const Flat& piece : pieces) {
                 subtract(piece, cut, &left);
             }
             pieces.swap(left);
-            if (pieces.size() > maxUndersidePieces) {
-                return trianglesOf(room); // too fine to cut: both show
+            cutter->work += (int64_t)pieces.size() + 1;
+            if (pieces.size() > maxUndersidePieces || cutter->work > maxCuttingWork) {
+                return whole; // too fine to cut: both show
             }
         }
     }
@@ -149,8 +173,9 @@ std::vector<Flat> uncovered(const HomeDesign& design, const HomeRoom& room, Cove
 }
 
 // The underside less the ceilings of the rooms below in its plane.
-std::vector<Flat> undersideOf(const HomeDesign& design, const HomeRoom& room, double bottom) {
-    return uncovered(design, room, [&](const HomeRoom& below) {
+std::vector<Flat> undersideOf(Cutter* cutter, const HomeRoom& room, double bottom) {
+    const HomeDesign& design = cutter->design;
+    return uncovered(cutter, room, [&](const HomeRoom& below) {
         return below.ceilingVisible && std::fabs(ceilingOf(design, below) - bottom) <= samePlane;
     });
 }
@@ -237,27 +262,6 @@ void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
                      });
 }
 
-void buildUndersides(const HomeDesign& design, Model* model) {
-    if (design.levels.empty()) {
-        return;
-    }
-    double lowest = design.levels.front().elevation;
-    const double down[3] = {0, -1, 0};
-    for (const HomeRoom& room : design.rooms) {
-        const HomeLevel* level = levelOf(design, room.level);
-        if (!level || level->elevation <= lowest || !room.floorVisible || room.points.size() < 6) {
-            continue;
-        }
-        double top = level->elevation, bottom = top - level->floorThickness;
-        int look = homeLook(model, design, room.floor, room.floorTexture);
-        TexturePlane plane = floorPlane(room.floorTexture);
-        addPieces(model, undersideOf(design, room, bottom), bottom, down, look, plane);
-        if (bottom < top) {
-            addSlabEdge(model, room, bottom, top, look);
-        }
-    }
-}
-
 bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room) {
     size_t order = orderOf(design, room);
     double elevation = levelElevation(design, room.level);
@@ -270,14 +274,53 @@ bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room) {
     return false;
 }
 
-void addCoveredFloor(const HomeDesign& design, const HomeRoom& room, int look,
-                     const TexturePlane& plane, Model* model) {
+namespace {
+
+// A floor under the floors of later levels at its elevation, where it shows.
+void addCoveredFloor(Cutter* cutter, const HomeRoom& room, Model* model) {
+    const HomeDesign& design = cutter->design;
     size_t order = orderOf(design, room);
     double elevation = levelElevation(design, room.level);
-    std::vector<Flat> pieces = uncovered(design, room, [&](const HomeRoom& other) {
+    std::vector<Flat> pieces = uncovered(cutter, room, [&](const HomeRoom& other) {
         return other.floorVisible && orderOf(design, other) > order &&
                levelElevation(design, other.level) == elevation;
     });
     const double up[3] = {0, 1, 0};
-    addPieces(model, pieces, elevation, up, look, plane);
+    addPieces(model, pieces, elevation, up, homeLook(model, design, room.floor, room.floorTexture),
+              floorPlane(room.floorTexture));
+}
+
+// The slab under a room above the lowest level, with its edge.
+void addSlab(Cutter* cutter, const HomeRoom& room, const HomeLevel& level, Model* model) {
+    const HomeDesign& design = cutter->design;
+    double top = level.elevation, bottom = top - level.floorThickness;
+    int look = homeLook(model, design, room.floor, room.floorTexture);
+    const double down[3] = {0, -1, 0};
+    addPieces(model, undersideOf(cutter, room, bottom), bottom, down, look,
+              floorPlane(room.floorTexture));
+    if (bottom < top) {
+        addSlabEdge(model, room, bottom, top, look);
+    }
+}
+
+} // namespace
+
+void buildLevelFloors(const HomeDesign& design, Model* model) {
+    if (design.levels.empty()) {
+        return;
+    }
+    Cutter cutter(design);
+    double lowest = design.levels.front().elevation;
+    for (const HomeRoom& room : design.rooms) {
+        if (!room.floorVisible || room.points.size() < 6) {
+            continue;
+        }
+        if (floorUnderAnother(design, room)) {
+            addCoveredFloor(&cutter, room, model);
+        }
+        const HomeLevel* level = levelOf(design, room.level);
+        if (level && level->elevation > lowest) {
+            addSlab(&cutter, room, *level, model);
+        }
+    }
 }
