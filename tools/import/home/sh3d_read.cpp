@@ -118,6 +118,9 @@ void readWall(XmlRead* read, const char** atts) {
     wall.right = color(atts, "rightSideColor");
     wall.top = color(atts, "topColor");
     if (ok) {
+        // A wall inside a wall's baseboard (only a hostile file nests
+        // them) moves the walls: the baseboard being read is gone.
+        read->baseboard = nullptr;
         read->design->walls.push_back(wall);
         read->wall = &read->design->walls.back();
     }
