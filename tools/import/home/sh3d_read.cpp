@@ -187,6 +187,9 @@ void readPiece(XmlRead* read, const char** atts, bool opening) {
               length(read, atts, "elevation", &piece.elevation) &&
               angle(read, atts, "angle", &piece.angle) && size(read, atts, "width", &piece.width) &&
               size(read, atts, "depth", &piece.depth) && size(read, atts, "height", &piece.height);
+    // What follows dresses this piece, or none when it is hidden, even
+    // inside another (a group's children, or a hostile nesting).
+    read->piece = -1, read->material = -1;
     if (!ok || !flag(atts, "visible", true)) {
         return;
     }
