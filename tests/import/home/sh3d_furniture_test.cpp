@@ -150,4 +150,31 @@ TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
               1);
 }
 
+TEST(HomeFurnitureLooks, MissingTextureLeavesTheModelsOwnImageAndCoordinates) {
+    // A flat square whose own image runs 0 to 1 across it; the design's
+    // texture "9" is not in the home.
+    const char* const square = "mtllib square.mtl\nusemtl own\n"
+                               "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\n"
+                               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 4/4 3/3 2/2\n";
+    std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture name='P' "
+                      "model='3/square.obj' x='0' y='0' width='200' depth='200' height='1'>"
+                      "<texture image='9' width='50' height='50'/></pieceOfFurniture></home>";
+    Model model =
+        readHomeModel(writeZip("own-image.sh3d", {{"Home.xml", xml},
+                                                  {"3/square.obj", square},
+                                                  {"3/square.mtl", "newmtl own\nmap_Kd own.ppm\n"},
+                                                  {"3/own.ppm", tile}}));
+    ASSERT_FALSE(model.triangles.empty());
+    for (const Triangle& t : model.triangles) {
+        const Look& look = model.looks[(size_t)t.look];
+        ASSERT_GE(look.image, 0);
+        EXPECT_EQ(model.images[(size_t)look.image].name, "own.ppm");
+        for (const auto& uv : t.uv) {
+            for (float value : uv) {
+                EXPECT_TRUE(value == 0.0f || value == 1.0f) << value;
+            }
+        }
+    }
+}
+
 } // namespace

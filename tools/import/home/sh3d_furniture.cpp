@@ -171,6 +171,12 @@ Override overrideOf(const HomePiece& piece, const Model& part, size_t look) {
     return over;
 }
 
+// The image the home gives the texture, or -1 when it could not.
+int imageOf(const HomeDesign& design, const HomeTexture* texture) {
+    auto image = texture ? design.images.find(texture->image) : design.images.end();
+    return image != design.images.end() ? image->second : -1;
+}
+
 // A look in the house: the model's own, or what the design sets over it.
 // A texture the home could not give leaves the model's own look.
 int placedLook(const HomeDesign& design, const Look& own, int imageBase, const Override& over,
@@ -180,12 +186,9 @@ int placedLook(const HomeDesign& design, const Look& own, int imageBase, const O
     if (over.color) {
         look.image = -1;
         std::copy(over.color->rgb, over.color->rgb + 3, look.color);
-    } else if (over.texture) {
-        auto image = design.images.find(over.texture->image);
-        if (image != design.images.end() && image->second >= 0) {
-            look.image = image->second;
-            look.wrapU = look.wrapV = Wrap::Repeat;
-        }
+    } else if (imageOf(design, over.texture) >= 0) {
+        look.image = imageOf(design, over.texture);
+        look.wrapU = look.wrapV = Wrap::Repeat;
     }
     if (over.shininess >= 0) {
         float s = (float)over.shininess;
@@ -272,7 +275,7 @@ void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted
         float uv[3][2];
         memcpy(uv, t.uv, sizeof uv);
         const Override& over = overrides[(size_t)t.look];
-        if (over.texture && !over.color) {
+        if (!over.color && imageOf(design, over.texture) >= 0) {
             tileFace(q, *over.texture, uv);
         }
         if ((det < 0) != piece.mirrored) {
