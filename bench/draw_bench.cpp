@@ -16,6 +16,7 @@
 #include <GL/glut.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -128,7 +129,8 @@ template <typename Draw> void drawFrames(benchmark::State& state, Draw draw) {
 }
 
 // Loads a map once for all the benchmarks that draw it; the bundled house
-// (count 0) with its textures and start pose.
+// (count 0) or, for count -1, the house folder ROOMWALK_BENCH_HOUSE names
+// (an imported model or home, say), with its textures and start pose.
 bool useMap(benchmark::State& state, int count) {
     static int loaded = -1;
     if (!ensureBenchWindow()) {
@@ -140,8 +142,13 @@ bool useMap(benchmark::State& state, int count) {
         return true;
     }
     loaded = -1;
-    if (count == 0) {
-        if (chdir(ROOMWALK_HOUSE_DIR) != 0 || !(theMap = readMap("map_info/house.txt"))) {
+    if (count <= 0) {
+        const char* folder = count == 0 ? ROOMWALK_HOUSE_DIR : getenv("ROOMWALK_BENCH_HOUSE");
+        if (!folder) {
+            state.SkipWithError("ROOMWALK_BENCH_HOUSE names no house folder");
+            return false;
+        }
+        if (chdir(folder) != 0 || !(theMap = readMap("map_info/house.txt"))) {
             state.SkipWithError("the house cannot be read");
             return false;
         }
@@ -173,12 +180,15 @@ void flatCallFrames(benchmark::State& state) {
         drawFrames(state, [&flat] { drawFlat(flat); });
     }
 }
-// Argument 0 is the bundled house; each pair runs back to back on one map.
+// Argument 0 is the bundled house, -1 the folder ROOMWALK_BENCH_HOUSE
+// names; each pair runs back to back on one map.
 BENCHMARK(drawWorldFrames)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatCallFrames)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawWorldFrames)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatCallFrames)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawWorldFrames)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(flatCallFrames)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawWorldFrames)->Arg(-1)->Unit(benchmark::kMillisecond);
+BENCHMARK(flatCallFrames)->Arg(-1)->Unit(benchmark::kMillisecond);
 
 } // namespace

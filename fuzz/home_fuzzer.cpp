@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keepViewableLevels(&design, &model.notes);
     buildHome(design, &model);
     // Plan points lie within the bound and walls and rooms stand at most
-    // two bounds up; a mitre reaches four thicknesses past a wall's end and
+    // two bounds up; a mitre reaches two thicknesses past a wall's end and
     // an arc's circle is no wider than the bound.
     const double bound = 16 * maxHomeLength / 100.0;
     for (const Triangle& triangle : model.triangles) {

@@ -4,7 +4,9 @@
 # it. The house imports clean with every piece of furniture, its walls'
 # corners stand where the designer's outline puts them, the walk starts at
 # the observer's eye and the stored viewpoint is named, and the walk shows
-# something. Skipped (77) without the designer and a Java compiler.
+# something. A room closed by an arched wall, with round and arched
+# windows, imports clean too, its arc joined where the designer joins it.
+# Skipped (77) without the designer and a Java compiler.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 windowed="$(realpath "$2")"
@@ -21,13 +23,32 @@ javac -d "$work" -cp "$classpath" "$(dirname "${BASH_SOURCE[0]}")/sh3d/MakeHome.
 java -Djava.awt.headless=true -cp "$classpath:$work" MakeHome "$work/home.sh3d" >"$work/outline" ||
     fail "the designer's classes did not save the home"
 
+java -Djava.awt.headless=true -cp "$classpath:$work" MakeHome "$work/arch.sh3d" arch \
+    >"$work/arch-outline" || fail "the designer's classes did not save the arched home"
+
+# importClean HOME HOUSE: imported, and mapcheck finds nothing to say.
+importClean() {
+    if "$importer" "$1" "$2" >"$work/out" 2>"$work/err"; then
+        (cd "$2" && "$mapcheck" 2>"$work/check") || fail "mapcheck [$(cat "$work/check")]"
+        grep -q ': 0 warnings, 0 errors$' "$work/check" || fail "mapcheck [$(cat "$work/check")]"
+    else
+        fail "import of $1 failed [$(cat "$work/err")]"
+    fi
+}
+
+# Each corner of the designer's outline of each wall, straight or arched,
+# is a corner of the house at floor level, within a tenth of a millimetre.
+outlineCornersStand() {
+    awk 'function at(x, z,  s) { s = sprintf("%.4f %.4f", x, z); gsub(/-0\.0000/, "0.0000", s); return s }
+         NR == FNR { want[NR] = at($1 / 100, $2 / 100); n = NR; next }
+         NF == 3 && $2 == 0 { have[at($1, $3)] = 1 }
+         END { for (i = 1; i <= n; i++) if (!(want[i] in have)) { print want[i]; missing++ }
+               exit missing > 0 }' "$1" "$2/map_info/house.txt" >"$work/missing" ||
+        fail "outline corners missing from $2: $(tr '\n' ';' <"$work/missing")"
+}
+
 house="$work/house"
-if "$importer" "$work/home.sh3d" "$house" >"$work/out" 2>"$work/err"; then
-    (cd "$house" && "$mapcheck" 2>"$work/check") || fail "mapcheck [$(cat "$work/check")]"
-    grep -q ': 0 warnings, 0 errors$' "$work/check" || fail "mapcheck [$(cat "$work/check")]"
-else
-    fail "import failed [$(cat "$work/err")]"
-fi
+importClean "$work/home.sh3d" "$house"
 # Every piece read: no note leaves one out; the viewpoint is listed.
 [ "$(cat "$work/err")" = "roomwalk-import: $work/home.sh3d: note: viewpoint \"Bedroom\"" ] ||
     fail "notes [$(cat "$work/err")]"
@@ -35,14 +56,7 @@ fi
 start="$(sed -n 3p "$house/map_info/house.txt")"
 [ "$start" = "-1 -1.7 -4.5 11.459156 36.000008" ] || fail "start line [$start]"
 
-# Each corner of the designer's outline of a straight wall is a corner of
-# the house, at floor level, within a tenth of a millimetre.
-awk 'function at(x, z,  s) { s = sprintf("%.4f %.4f", x, z); gsub(/-0\.0000/, "0.0000", s); return s }
-     NR == FNR { want[NR] = at($1 / 100, $2 / 100); n = NR; next }
-     NF == 3 && $2 == 0 { have[at($1, $3)] = 1 }
-     END { for (i = 1; i <= n; i++) if (!(want[i] in have)) { print want[i]; missing++ }
-           exit missing > 0 }' "$work/outline" "$house/map_info/house.txt" >"$work/missing" ||
-    fail "outline corners missing from the house: $(tr '\n' ';' <"$work/missing")"
+outlineCornersStand "$work/outline" "$house"
 [ "$(wc -l <"$work/outline")" -ge 28 ] || fail "the designer's outline is short [$(cat "$work/outline")]"
 
 # The table's top, set red on its model's material "lighttannew", is red
@@ -59,6 +73,14 @@ awk '/^COLOR = / { colour = $3 " " $4 " " $5; next }
      END { printf "%d red, %d green corners, %d out of place\n", red, green, bad
            exit !(red > 0 && green > 0 && bad == 0) }' "$house/map_info/house.txt" >"$work/looks" ||
     fail "the table's red top or the baseboard: $(cat "$work/looks")"
+
+# The arc's outline runs through 23 corners a side, two of them joints.
+importClean "$work/arch.sh3d" "$work/arch"
+outlineCornersStand "$work/arch-outline" "$work/arch"
+[ "$(wc -l <"$work/arch-outline")" -ge 58 ] ||
+    fail "the designer's arched outline is short [$(cat "$work/arch-outline")]"
+# Every piece and every cut-out shape read: no note at all.
+[ ! -s "$work/err" ] || fail "notes on the arched home [$(cat "$work/err")]"
 
 "$importer" --viewpoint Bedroom "$work/home.sh3d" "$work/bedroom" >/dev/null 2>&1 ||
     fail "--viewpoint Bedroom refused"

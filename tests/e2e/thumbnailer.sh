@@ -11,6 +11,12 @@ build="$(dirname "$(realpath "$1")")"
 source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 models=/usr/share/assimp/models
 command -v bwrap >/dev/null || { fail "bwrap is missing (bubblewrap)"; finish thumbnailer; }
+# Containers often forbid the user namespaces bwrap needs: that is the
+# machine's limit, not the thumbnailer's.
+if ! bwrap --unshare-all --ro-bind / / true 2>/dev/null; then
+    echo "thumbnailer: skipped, bwrap cannot make a sandbox on this machine" >&2
+    exit 77
+fi
 
 mkdir "$work/in" "$work/out" "$work/home" "$work/tmp"
 cp "$source/docs/gallery/"* "$work/in/"

@@ -5,8 +5,10 @@
 // green baseboard along the front wall, the observer and one stored
 // viewpoint. With a
 // number N it makes N x N such rooms side by side instead, to time a large
-// home. It prints the designer's own outline of each straight wall, one
-// corner "x y" a line, for the import to be compared with.
+// home; with "arch", a room closed by an arched wall joined at both ends,
+// with a window across the arc and windows and a door of round and arched
+// outlines. It prints the designer's own outline of each wall, one corner
+// "x y" a line, for the import to be compared with.
 import com.eteks.sweethome3d.io.DefaultFurnitureCatalog;
 import com.eteks.sweethome3d.io.HomeFileRecorder;
 import com.eteks.sweethome3d.model.*;
@@ -81,6 +83,34 @@ public class MakeHome {
         home.setStoredCameras(Arrays.asList(bedroom));
     }
 
+    static void arch(Home home) {
+        float[][] corners = {{0, 0}, {400, 0}, {400, 400}, {0, 400}};
+        Wall[] walls = loop(home, corners, 20);
+        walls[1].setArcExtent((float) (Math.PI / 2));
+        // Red outside, green inside: the walls' silhouettes can be told
+        // from each other and from the sky in any renderer's picture.
+        for (Wall wall : walls) {
+            wall.setLeftSideColor(0xFFC03030);
+            wall.setRightSideColor(0xFF30A030);
+        }
+        walls[0].setTopColor(0xFF2040C0);
+        home.addRoom(new Room(corners));
+        // The arc bulges away from its centre (200, 200), 282.8 cm out.
+        place(home, "Window", 482.84f, 200, (float) (Math.PI / 2));
+        place(home, "Half round window", 200, 0, 0);
+        place(home, "Round window", 200, 400, (float) Math.PI);
+        place(home, "Rounded door", 0, 200, (float) (-Math.PI / 2));
+        ObserverCamera observer = home.getObserverCamera();
+        // Outside, up high to the south-east, looking down at the arc, the
+        // walls' tops and the windows.
+        observer.setX(650);
+        observer.setY(700);
+        observer.setZ(400);
+        observer.setYaw(2.43f);
+        observer.setPitch(0.45f);
+        home.setCamera(observer);
+    }
+
     static void grid(Home home, int n) {
         for (int i = 0; i < n; i++) {
             for (int j = 0; j < n; j++) {
@@ -97,14 +127,15 @@ public class MakeHome {
 
     public static void main(String[] args) throws Exception {
         Home home = new Home(250);
-        if (args.length > 1) {
+        if (args.length > 1 && args[1].equals("arch")) {
+            arch(home);
+        } else if (args.length > 1) {
             grid(home, Integer.parseInt(args[1]));
         } else {
             house(home);
         }
         new HomeFileRecorder(0, false, null, false, true).writeHome(home, args[0]);
         for (Wall wall : home.getWalls())
-            if (wall.getArcExtent() == null)
-                for (float[] p : wall.getPoints()) System.out.println(p[0] + " " + p[1]);
+            for (float[] p : wall.getPoints()) System.out.println(p[0] + " " + p[1]);
     }
 }

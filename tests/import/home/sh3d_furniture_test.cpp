@@ -1,11 +1,13 @@
 // A home's furniture as the design dresses it: the piece's colour or
 // texture over its model, or the looks the design sets on the model's
 // materials by name; and the pieces the design hides are left out.
-#include "home_test_support.h"
+#include "home_rays.h"
 #include "model.h"
 #include "sh3d.h"
+#include "test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,10 +29,10 @@ Model readDressed(const std::string& name, const std::string& attributes,
     std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture name='P' "
                       "model='3/prism.obj' x='500' y='300' width='200' depth='100' height='50' " +
                       attributes + ">" + dress + "</pieceOfFurniture></home>";
-    return readHomeModel(writeZip(name + ".sh3d", {{"Home.xml", xml},
-                                                   {"3/prism.obj", twoMaterialPrism},
-                                                   {"3/prism.mtl", twoGreens},
-                                                   {"8", tile}}));
+    return readHomeModelOf(writeHomeZip(name + ".sh3d", {{"Home.xml", xml},
+                                                         {"3/prism.obj", twoMaterialPrism},
+                                                         {"3/prism.mtl", twoGreens},
+                                                         {"8", tile}}));
 }
 
 bool isCap(const Triangle& t) {
@@ -136,14 +138,15 @@ TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
         "<wall level='b' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20'/>"
         "<room level='b'><point x='0' y='0'/><point x='400' y='0'/><point x='400' y='400'/>"
         "</room></home>";
-    Model model = readHomeModel(writeZip(
+    Model model = readHomeModelOf(writeHomeZip(
         "hidden.sh3d",
         {{"Home.xml", xml}, {"3/prism.obj", twoMaterialPrism}, {"3/prism.mtl", twoGreens}}));
-    EXPECT_TRUE(topAt(model, 1.0, 3.0));
-    EXPECT_FALSE(topAt(model, 3.0, 3.0)) << "the hidden piece";
-    EXPECT_FALSE(topAt(model, 5.0, 3.0)) << "the piece on the hidden level";
-    EXPECT_FALSE(topAt(model, 2.0, 1.0)) << "the room on the hidden level";
-    EXPECT_FALSE(blocked(model, {2.0, 3.0, -1}, {2.0, 3.0, 1})) << "the wall on the hidden level";
+    EXPECT_TRUE(rayTop(model, 1.0, 3.0));
+    EXPECT_FALSE(rayTop(model, 3.0, 3.0)) << "the hidden piece";
+    EXPECT_FALSE(rayTop(model, 5.0, 3.0)) << "the piece on the hidden level";
+    EXPECT_FALSE(rayTop(model, 2.0, 1.0)) << "the room on the hidden level";
+    EXPECT_FALSE(rayBlocked(model, {2.0, 3.0, -1}, {2.0, 3.0, 1}))
+        << "the wall on the hidden level";
     EXPECT_EQ(std::count(model.notes.begin(), model.notes.end(),
                          "level \"Attic\" is hidden in the design: left out with everything on "
                          "them"),
@@ -159,11 +162,11 @@ TEST(HomeFurnitureLooks, MissingTextureLeavesTheModelsOwnImageAndCoordinates) {
     std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture name='P' "
                       "model='3/square.obj' x='0' y='0' width='200' depth='200' height='1'>"
                       "<texture image='9' width='50' height='50'/></pieceOfFurniture></home>";
-    Model model =
-        readHomeModel(writeZip("own-image.sh3d", {{"Home.xml", xml},
-                                                  {"3/square.obj", square},
-                                                  {"3/square.mtl", "newmtl own\nmap_Kd own.ppm\n"},
-                                                  {"3/own.ppm", tile}}));
+    Model model = readHomeModelOf(
+        writeHomeZip("own-image.sh3d", {{"Home.xml", xml},
+                                        {"3/square.obj", square},
+                                        {"3/square.mtl", "newmtl own\nmap_Kd own.ppm\n"},
+                                        {"3/own.ppm", tile}}));
     ASSERT_FALSE(model.triangles.empty());
     for (const Triangle& t : model.triangles) {
         const Look& look = model.looks[(size_t)t.look];

@@ -1,9 +1,10 @@
 // A home's levels seen from each other: the slab under an upper room seen
 // from below, floors of levels at one elevation in their order; the
 // baseboards along the walls' feet; and the sizes the options give a home.
-#include "home_test_support.h"
+#include "home_rays.h"
 #include "model.h"
 #include "sh3d.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ struct Hit {
 std::vector<Hit> hitsAlong(const Model& model, double x, double z, double low, double high) {
     std::vector<Hit> hits;
     for (const Triangle& t : model.triangles) {
-        if (std::optional<double> along = meet(t, {x, low, z}, {x, high, z})) {
+        if (std::optional<double> along = rayMeet(t, {x, low, z}, {x, high, z})) {
             Hit hit;
             hit.y = low + (high - low) * *along;
             const Look& look = model.looks[(size_t)t.look];
@@ -57,7 +58,7 @@ TEST(HomeLevels, UpperFloorIsSeenFromBelowWhereNoCeilingIs) {
         square(0, 0, 200, 400) +
         "</room><room level='u' floorColor='FFFF0000' ceilingVisible='false'>" +
         square(0, 0, 400, 400) + "</room></home>";
-    Model model = readHomeModel(writeZip("underside.sh3d", {{"Home.xml", xml}}));
+    Model model = readHomeModelOf(writeHomeZip("underside.sh3d", {{"Home.xml", xml}}));
     struct Case {
         const char* what;
         double x, z;
@@ -77,7 +78,7 @@ TEST(HomeLevels, UpperFloorIsSeenFromBelowWhereNoCeilingIs) {
         EXPECT_TRUE(overhead[0].facesDown) << c.what;
     }
     // The slab's edge closes it at the side, between 2.5 and 2.62 m.
-    EXPECT_TRUE(blocked(model, {5.0, 2.56, 2.0}, {3.9, 2.56, 2.0}));
+    EXPECT_TRUE(rayBlocked(model, {5.0, 2.56, 2.0}, {3.9, 2.56, 2.0}));
     // The ground room has a floor but no slab under it.
     EXPECT_EQ(hitsAlong(model, 1.03, 2.31, -1.0, 0.5).size(), 1u);
 }
@@ -95,7 +96,8 @@ TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
                           square(0, 0, 300, 300) +
                           "</room><room level='b' floorColor='FF0000FF' ceilingVisible='false'>" +
                           square(200, 0, 400, 300) + "</room></home>";
-        Model model = readHomeModel(writeZip(std::string(order) + ".sh3d", {{"Home.xml", xml}}));
+        Model model =
+            readHomeModelOf(writeHomeZip(std::string(order) + ".sh3d", {{"Home.xml", xml}}));
         struct Case {
             double x;
             float red;
@@ -110,11 +112,11 @@ TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
 
 // The colour of the nearest face the segment a to b meets, red channel, or
 // -1 when it meets none.
-float nearestRed(const Model& model, const Point& a, const Point& b) {
+float nearestRed(const Model& model, const RayPoint& a, const RayPoint& b) {
     double nearest = 2;
     float red = -1;
     for (const Triangle& t : model.triangles) {
-        std::optional<double> along = meet(t, a, b);
+        std::optional<double> along = rayMeet(t, a, b);
         if (along && *along < nearest) {
             nearest = *along, red = model.looks[(size_t)t.look].color[0];
         }
@@ -171,7 +173,8 @@ TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {
     for (const Case& c : cases) {
         std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>") + wall +
                           c.boards + "</wall></home>";
-        Model model = readHomeModel(writeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}}));
+        Model model =
+            readHomeModelOf(writeHomeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}}));
         double out = c.z < 0 ? -1 : 1;
         EXPECT_EQ(nearestRed(model, {c.x, c.y, c.z + out}, {c.x, c.y, c.z}), c.red) << c.what;
     }
@@ -180,14 +183,14 @@ TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {
     std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>") + wall +
                       "<baseboard attribute='leftSideBaseboard' thickness='1' height='10' "
                       "color='FF00FF00'/></wall></home>";
-    Model model = readHomeModel(writeZip("jamb.sh3d", {{"Home.xml", xml}}));
+    Model model = readHomeModelOf(writeHomeZip("jamb.sh3d", {{"Home.xml", xml}}));
     EXPECT_EQ(nearestRed(model, {2.0, 0.05, -0.105}, {1.0, 0.05, -0.105}), 0);
-    EXPECT_TRUE(blocked(model, {2.0, 0.05, -0.105}, {1.5, 0.05, -0.105}));
-    EXPECT_FALSE(blocked(model, {2.0, 0.05, -0.105}, {1.6, 0.05, -0.105}));
+    EXPECT_TRUE(rayBlocked(model, {2.0, 0.05, -0.105}, {1.5, 0.05, -0.105}));
+    EXPECT_FALSE(rayBlocked(model, {2.0, 0.05, -0.105}, {1.6, 0.05, -0.105}));
 }
 
 TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
-    const std::string path = writeHome(
+    const std::string path = writeHomeOf(
         "options.sh3d", "<observerCamera attribute='observerCamera' x='100' y='200' z='170' "
                         "yaw='0' pitch='0'/><wall xStart='0' yStart='0' xEnd='400' yEnd='0' "
                         "thickness='20'/>");
@@ -214,8 +217,8 @@ TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
         options.scale = c.scale > 0 ? c.scale : 1.0;
         options.units = c.units ? unitNamed(c.units) : nullptr;
         options.zUp = c.zUp;
-        Model model = readHomeModel(path, options);
-        std::optional<double> top = topAt(model, 2.0 * c.size, 0.0);
+        Model model = readHomeModelOf(path, options);
+        std::optional<double> top = rayTop(model, 2.0 * c.size, 0.0);
         ASSERT_TRUE(top) << c.what;
         EXPECT_NEAR(*top, 2.5 * c.size, 1e-4) << c.what;
         EXPECT_NEAR(model.camera.eye[1], 1.7 * c.size, 1e-5) << c.what;

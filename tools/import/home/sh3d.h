@@ -53,9 +53,11 @@ struct HomeWall {
     HomeBaseboard leftBaseboard, rightBaseboard;
 };
 
-// A door or window: its box on the plan, at its elevation.
+// A door or window: its box on the plan, at its elevation, and the shape
+// it cuts in the walls it stands across (SVG path data over the unit square
+// of its front, x across, y down); no shape: its whole front.
 struct HomeOpening {
-    std::string level;
+    std::string level, name, cutOutShape;
     double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
 };
 
@@ -113,6 +115,12 @@ const int64_t maxHomeElements = 200000;
 const int64_t maxHomeTextures = 256; // as the house's baked images
 const size_t maxRoomPoints = 1000;   // ear clipping takes up to their cube
 const double maxHomeLength = 1e6;    // centimetres: 10 km
+const size_t maxCutOutPoints = 256;  // corners of an opening's outline
+
+// A cut-out shape (SVG path data) as polygons, curves flattened; false with
+// the reason.
+bool parseCutOutShape(const char* path, std::vector<std::vector<std::array<double, 2>>>* outline,
+                      std::string* error);
 
 // True for a path named .sh3d.
 bool isHomePath(const char* path);

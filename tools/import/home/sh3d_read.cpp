@@ -196,8 +196,10 @@ void readPiece(XmlRead* read, const char** atts, bool opening) {
     read->design->pieces.push_back(piece);
     read->piece = (long)read->design->pieces.size() - 1;
     if (opening) {
-        HomeOpening cut = {piece.level, piece.x,     piece.y,     piece.elevation,
-                           piece.angle, piece.width, piece.depth, piece.height};
+        HomeOpening cut;
+        cut.level = piece.level, cut.name = piece.name, cut.cutOutShape = text(atts, "cutOutShape");
+        cut.x = piece.x, cut.y = piece.y, cut.elevation = piece.elevation, cut.angle = piece.angle;
+        cut.width = piece.width, cut.depth = piece.depth, cut.height = piece.height;
         read->design->openings.push_back(cut);
     }
 }
