@@ -189,6 +189,25 @@ TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {
     EXPECT_FALSE(rayBlocked(model, {2.0, 0.05, -0.105}, {1.6, 0.05, -0.105}));
 }
 
+TEST(HomeBaseboards, FollowAnArchedWallOnBothSides) {
+    // A quarter arc over the chord from 0 to 4 m on x, green boards on both
+    // sides: a ray across the arc, 5 cm up, meets a board first from either
+    // side, wherever it crosses.
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' arcExtent='1.5707963' "
+        "leftSideColor='FFFF0000' rightSideColor='FFFF0000'>"
+        "<baseboard attribute='leftSideBaseboard' thickness='2' height='10' color='FF00FF00'/>"
+        "<baseboard attribute='rightSideBaseboard' thickness='2' height='10' color='FF00FF00'/>"
+        "</wall></home>";
+    Model model = readHomeModelOf(writeHomeZip("arched.sh3d", {{"Home.xml", xml}}));
+    for (double x : {0.53, 1.27, 2.03, 2.91, 3.47}) {
+        EXPECT_EQ(nearestRed(model, {x, 0.05, -5}, {x, 0.05, 5}), 0) << x;
+        EXPECT_EQ(nearestRed(model, {x, 0.05, 5}, {x, 0.05, -5}), 0) << x;
+        EXPECT_EQ(nearestRed(model, {x, 0.15, 5}, {x, 0.15, -5}), 1) << x << ", above";
+    }
+}
+
 TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
     const std::string path = writeHomeOf(
         "options.sh3d", "<observerCamera attribute='observerCamera' x='100' y='200' z='170' "
