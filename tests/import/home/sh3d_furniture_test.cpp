@@ -124,8 +124,8 @@ TEST(HomeFurnitureLooks, ShininessOfAMaterialMakesItGlossy) {
 }
 
 TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
-    // Three prisms: one hidden, one on a hidden level, one shown; only the
-    // shown one's caps stand above the plan, at x 1 m.
+    // Prisms: one hidden, one on a hidden level, one in a hidden group; only
+    // the shown ones, at x 1 m and in a shown group at 9 m, stand there.
     std::string piece = "<pieceOfFurniture name='P' model='3/prism.obj' y='300' width='50' "
                         "depth='50' height='50' ";
     std::string xml =
@@ -134,7 +134,9 @@ TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
         "<level id='b' name='Attic' elevation='262' height='250' floorThickness='12' "
         "viewable='false'/>" +
         piece + "level='a' x='100'/>" + piece + "level='a' x='300' visible='false'/>" + piece +
-        "level='b' x='500'/>"
+        "level='b' x='500'/><furnitureGroup level='a' visible='false'>" + piece +
+        "level='a' x='700'/></furnitureGroup><furnitureGroup level='a'>" + piece +
+        "level='a' x='900'/></furnitureGroup>"
         "<wall level='b' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20'/>"
         "<room level='b'><point x='0' y='0'/><point x='400' y='0'/><point x='400' y='400'/>"
         "</room></home>";
@@ -144,6 +146,8 @@ TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
     EXPECT_TRUE(rayTop(model, 1.0, 3.0));
     EXPECT_FALSE(rayTop(model, 3.0, 3.0)) << "the hidden piece";
     EXPECT_FALSE(rayTop(model, 5.0, 3.0)) << "the piece on the hidden level";
+    EXPECT_FALSE(rayTop(model, 7.0, 3.0)) << "the piece in the hidden group";
+    EXPECT_TRUE(rayTop(model, 9.0, 3.0)) << "the piece in the shown group";
     EXPECT_FALSE(rayTop(model, 2.0, 1.0)) << "the room on the hidden level";
     EXPECT_FALSE(rayBlocked(model, {2.0, 3.0, -1}, {2.0, 3.0, 1}))
         << "the wall on the hidden level";

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <expat.h>
 #include <strings.h>
+#include <vector>
 #include <zip.h>
 
 namespace {
@@ -23,8 +24,12 @@ struct XmlRead {
     HomeRoom* room = nullptr;           // the room whose points are being read
     HomeWall* wall = nullptr;           // the wall whose textures are being read
     HomeBaseboard* baseboard = nullptr; // the wall's baseboard being read
-    long piece = -1;                    // the piece whose looks are being read, in design->pieces
+    long piece = -1;                    // in design->pieces, the piece whose looks are being read
     long material = -1;                 // its material being read
+    // The groups of furniture being read, whether each is hidden, and how
+    // many are: a hidden group hides every piece in it.
+    std::vector<bool> groups;
+    int hiddenGroups = 0;
 };
 
 const char* attribute(const char** atts, const char* name) {
@@ -190,7 +195,7 @@ void readPiece(XmlRead* read, const char** atts, bool opening) {
     // What follows dresses this piece, or none when it is hidden, even
     // inside another (a group's children, or a hostile nesting).
     read->piece = -1, read->material = -1;
-    if (!ok || !flag(atts, "visible", true)) {
+    if (!ok || !flag(atts, "visible", true) || read->hiddenGroups > 0) {
         return;
     }
     read->design->pieces.push_back(piece);
@@ -316,6 +321,9 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** att
         readLevel(read, atts);
     } else if (strcmp(name, "texture") == 0) {
         readTexture(read, atts);
+    } else if (strcmp(name, "furnitureGroup") == 0) {
+        read->groups.push_back(!flag(atts, "visible", true));
+        read->hiddenGroups += read->groups.back();
     } else if (strcmp(name, "material") == 0) {
         readMaterial(read, atts);
     } else if (strcmp(name, "baseboard") == 0) {
@@ -340,6 +348,9 @@ void XMLCALL endElement(void* data, const XML_Char* name) {
         read->material = -1;
     } else if (isPiece(name)) {
         read->piece = -1, read->material = -1;
+    } else if (strcmp(name, "furnitureGroup") == 0 && !read->groups.empty()) {
+        read->hiddenGroups -= read->groups.back();
+        read->groups.pop_back();
     }
 }
 
