@@ -1,7 +1,9 @@
 // A home made by Sweet Home 3D's own classes, saved as the designer saves
 // it: an L-shaped house with joined walls, a sloping and an arched wall, a
-// partition, doors, a window, a turned table and a mirrored bed from the
-// designer's catalogue, the observer and one stored viewpoint. With a
+// partition, doors, a window, a turned table whose top is set red on its
+// model's material and a mirrored bed from the designer's catalogue, a
+// green baseboard along the front wall, the observer and one stored
+// viewpoint. With a
 // number N it makes N x N such rooms side by side instead, to time a large
 // home; with "arch", a room closed by an arched wall joined at both ends,
 // with a window across the arc and windows and a door of round and arched
@@ -51,6 +53,7 @@ public class MakeHome {
         float[][] corners = {{0, 0}, {600, 0}, {600, 300}, {350, 300}, {350, 500}, {0, 500}};
         Wall[] walls = loop(home, corners, 20);
         walls[0].setLeftSideColor(0xFFB03030);
+        walls[0].setRightSideBaseboard(Baseboard.getInstance(1, 10, 0xFF00FF00, null));
         walls[1].setHeightAtEnd(300f);
         home.addWall(new Wall(350, 0, 350, 300, 10, 250));
         Wall arc = new Wall(600, 300, 600, 500, 15, 200);
@@ -62,7 +65,9 @@ public class MakeHome {
         place(home, "Door", 150, 0, 0);
         place(home, "Window", 600, 150, (float) (Math.PI / 2));
         place(home, "Door", 350, 150, (float) (Math.PI / 2));
-        place(home, "Table", 180, 250, 0.5f);
+        // "lighttannew" is the top of the catalogue's table model.
+        place(home, "Table", 180, 250, 0.5f).setModelMaterials(
+            new HomeMaterial[] {new HomeMaterial("lighttannew", 0xFFFF0000, null, null)});
         place(home, "Bed 140x190", 470, 150, (float) Math.PI).setModelMirrored(true);
         ObserverCamera observer = home.getObserverCamera();
         observer.setX(100);

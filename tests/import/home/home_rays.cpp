@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-namespace {
-
-// Where along a to b the segment meets the triangle, or nothing.
-std::optional<double> meet(const Triangle& t, const RayPoint& a, const RayPoint& b) {
+std::optional<double> rayMeet(const Triangle& t, const RayPoint& a, const RayPoint& b) {
     double e1[3], e2[3], d[3], s[3];
     for (int i = 0; i < 3; i++) {
         e1[i] = t.corners[1][i] - t.corners[0][i];
@@ -34,12 +31,14 @@ std::optional<double> meet(const Triangle& t, const RayPoint& a, const RayPoint&
     return along;
 }
 
+namespace {
+
 // The highest face over (x, z): its height and look.
 std::optional<std::pair<double, int>> highest(const Model& model, double x, double z) {
     std::optional<std::pair<double, int>> top;
     RayPoint high = {x, 100, z}, low = {x, -100, z};
     for (const Triangle& t : model.triangles) {
-        if (std::optional<double> along = meet(t, high, low)) {
+        if (std::optional<double> along = rayMeet(t, high, low)) {
             double y = 100 - 200 * *along;
             if (!top || y > top->first) {
                 top = std::make_pair(y, t.look);
@@ -51,29 +50,35 @@ std::optional<std::pair<double, int>> highest(const Model& model, double x, doub
 
 } // namespace
 
-std::string writeHomeOf(const std::string& name, const std::string& elements) {
+std::string writeHomeZip(const std::string& name, const std::vector<HomeEntry>& entries) {
     std::string path = writeTempFile(name, "");
-    std::string xml =
-        "<?xml version='1.0'?>\n<home version='6000' wallHeight='250'>\n" + elements + "</home>\n";
     int error = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     EXPECT_NE(zip, nullptr);
-    zip_source_t* source = zip_source_buffer(zip, xml.data(), xml.size(), 0);
-    EXPECT_GE(zip_file_add(zip, "Home.xml", source, ZIP_FL_OVERWRITE), 0);
+    for (const HomeEntry& entry : entries) {
+        zip_source_t* source = zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
+        EXPECT_GE(zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+    }
     EXPECT_EQ(zip_close(zip), 0);
     return path;
 }
 
-Model readHomeModelOf(const std::string& path) {
+std::string writeHomeOf(const std::string& name, const std::string& elements) {
+    return writeHomeZip(name, {{"Home.xml", "<?xml version='1.0'?>\n<home version='6000' "
+                                            "wallHeight='250'>\n" +
+                                                elements + "</home>\n"}});
+}
+
+Model readHomeModelOf(const std::string& path, const ImportOptions& options) {
     Model model;
     Diagnostic problem;
-    EXPECT_TRUE(readModel(path.c_str(), ImportOptions{}, &model, &problem)) << problem.text;
+    EXPECT_TRUE(readModel(path.c_str(), options, &model, &problem)) << problem.text;
     return model;
 }
 
 bool rayBlocked(const Model& model, const RayPoint& a, const RayPoint& b) {
     for (const Triangle& t : model.triangles) {
-        if (meet(t, a, b)) {
+        if (rayMeet(t, a, b)) {
             return true;
         }
     }

@@ -28,8 +28,19 @@ struct HomeTexture {
 };
 
 struct HomeLevel {
-    std::string id;
+    std::string id, name;
     double elevation = 0, height = 0; // height 0: the home's wall height
+    double floorThickness = 0;        // the slab under the level's rooms
+    double elevationIndex = 0;        // the order of levels at one elevation
+    bool viewable = true;             // false: hidden in the design, left out
+};
+
+// A strip along the foot of a wall's side; set false for none.
+struct HomeBaseboard {
+    bool set = false;
+    double thickness = 0, height = 0;
+    HomeColor color;
+    HomeTexture texture;
 };
 
 struct HomeWall {
@@ -39,6 +50,7 @@ struct HomeWall {
     double arcExtent = 0;                               // radians, 0 straight
     HomeColor left, right, top;
     HomeTexture leftTexture, rightTexture;
+    HomeBaseboard leftBaseboard, rightBaseboard;
 };
 
 // A door or window: its box on the plan, at its elevation, and the shape
@@ -49,13 +61,26 @@ struct HomeOpening {
     double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
 };
 
+// What the design sets on one of a model's materials, found by its name:
+// a colour or a texture instead of the model's own, and its shininess.
+struct HomeMaterial {
+    std::string name;
+    HomeColor color;
+    HomeTexture texture;
+    double shininess = -1; // below 0: the model's own
+};
+
 // A piece of furniture, door, window or light with its model entry.
 struct HomePiece {
     std::string level, name, model;
     double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // the model's own turn, row by row
     bool mirrored = false;
+    // The look over the model's own: the colour over everything, else the
+    // texture, else the materials named.
     HomeColor color;
+    HomeTexture texture;
+    std::vector<HomeMaterial> materials;
 };
 
 struct HomeRoom {
@@ -110,6 +135,11 @@ void buildHome(const HomeDesign& design, Model* model);
 // The whole read, as readModel does it for other models.
 bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
 
+// Leaves out the levels the design hides (viewable='false') with everything
+// on them, saying so in one note, and orders the levels by elevation, then
+// by their index among levels at the same elevation.
+void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes);
+
 // Used by the builders: a look of one colour, shared by every face of it;
 // of the texture's image instead when the home holds it.
 int homeLook(Model* model, const HomeColor& color);
@@ -127,6 +157,16 @@ void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corn
 // one that cannot be had becomes a note and its surfaces keep their colour.
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 void buildWalls(const HomeDesign& design, Model* model);
+// Levels at one elevation share their floors' plane: where floors of such
+// levels overlap, the floor of the level later in the order shows. True
+// when the room's floor has such a floor over it, which buildLevelFloors
+// then draws only where it shows.
+bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room);
+// Those floors, and the slab under each room above the lowest level, seen
+// from below.
+void buildLevelFloors(const HomeDesign& design, Model* model);
+// Tiles of a floor's texture on the plan, as the designer lays them.
+TexturePlane floorPlane(const HomeTexture& texture);
 // Each piece's model read from the home's entries through the importer's
 // usual path, fitted to its box and placed; what cannot be read becomes a
 // note and is left out.

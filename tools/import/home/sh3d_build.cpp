@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 using Point = std::array<double, 3>;
 
 const double pi = 3.14159265358979323846;
+const double centimetre = 0.01; // metres: a home's unit
 
 double cross2(const double a[2], const double b[2], const double c[2]) {
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
@@ -103,15 +105,13 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
         for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
             corners.push_back({room.points[i] / 100.0, y, room.points[i + 1] / 100.0});
         }
-        // Tiles run along the plan's x and up the plan (towards -y), as
-        // the designer shows them from above.
         const HomeTexture& texture = ceiling ? room.ceilingTexture : room.floorTexture;
-        TexturePlane plane;
-        plane.u[0] = 100.0 / texture.width;
-        plane.v[2] = -100.0 / texture.height;
-        addHomePolygon(model, corners, ceiling ? down : up,
-                       homeLook(model, design, ceiling ? room.ceiling : room.floor, texture),
-                       plane);
+        TexturePlane plane = floorPlane(texture);
+        if (!ceiling && floorUnderAnother(design, room)) {
+            continue; // buildLevelFloors draws it where it shows
+        }
+        int look = homeLook(model, design, ceiling ? room.ceiling : room.floor, texture);
+        addHomePolygon(model, corners, ceiling ? down : up, look, plane);
     }
 }
 
@@ -128,7 +128,46 @@ StartPose poseOf(const HomeCamera& camera) {
     return pose;
 }
 
+// A home's unit is the centimetre, always: --scale sets metres per
+// centimetre as it sets metres per unit of any model, while --units and
+// --up, which say how to read a model's numbers, leave a home as designed.
+void applyHomeOptions(const ImportOptions& options, Model* model) {
+    model->metresPerUnit = options.hasScale ? options.scale : centimetre;
+    if (options.hasScale && options.scale != centimetre) {
+        double factor = options.scale / centimetre;
+        for (Triangle& t : model->triangles) {
+            for (auto& corner : t.corners) {
+                for (float& value : corner) {
+                    value = (float)(value * factor);
+                }
+            }
+        }
+        for (float& value : model->camera.eye) {
+            value = (float)(value * factor);
+        }
+        char words[120];
+        snprintf(words, sizeof words, "scaled %g times its real size by --scale", factor);
+        model->unitNote = words;
+    }
+    if (options.units && options.units->metres != centimetre) {
+        model->notes.push_back(std::string("--units ") + options.units->symbol +
+                               " is not for a home: its lengths are centimetres as designed");
+    }
+    if (options.zUp) {
+        model->notes.push_back("--up z is not for a home: it stands on its floors as designed");
+    }
+}
+
 } // namespace
+
+// Tiles run along the plan's x and up the plan (towards -y), as the designer
+// shows them from above.
+TexturePlane floorPlane(const HomeTexture& texture) {
+    TexturePlane plane;
+    plane.u[0] = 100.0 / texture.width;
+    plane.v[2] = -100.0 / texture.height;
+    return plane;
+}
 
 int homeLook(Model* model, const HomeColor& color) {
     for (size_t i = 0; i < model->looks.size(); i++) {
@@ -198,6 +237,7 @@ void buildHome(const HomeDesign& design, Model* model) {
     for (const HomeRoom& room : design.rooms) {
         addRoom(design, room, model);
     }
+    buildLevelFloors(design, model);
     if (design.hasObserver) {
         model->hasCamera = true;
         model->camera = poseOf(design.observer);
@@ -211,6 +251,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         *problem = errorIn(path, "%s", error.c_str());
         return false;
     }
+    keepViewableLevels(&design, &model->notes);
     loadHomeTextures(path, &design, model);
     buildHome(design, model);
     for (const HomeCamera& viewpoint : design.viewpoints) {
@@ -232,6 +273,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         return false;
     }
     buildFurniture(path, design, model);
+    applyHomeOptions(options, model);
     model->counts.triangles = (int64_t)model->triangles.size();
     if (model->triangles.empty()) {
         *problem = errorIn(path, "the home has no walls or rooms to walk");

@@ -26,6 +26,7 @@ struct Fitted {
     double low[3], high[3]; // the turned model's bounds
     bool read = false;
     std::string problem;
+    int imageBase = -1; // where its images went in the house, once placed
 };
 
 bool safeName(const std::string& name) {
@@ -112,7 +113,9 @@ void readFitted(zip_t* zip, const std::string& entry, const std::string& work, F
         fitted->problem = error;
         return;
     }
-    if (!readModel(file.c_str(), ImportOptions(), &fitted->model, &problem)) {
+    ImportOptions options;
+    options.nameLooks = true;
+    if (!readModel(file.c_str(), options, &fitted->model, &problem)) {
         fitted->problem = problem.text;
         return;
     }
@@ -141,69 +144,140 @@ void bounds(const HomePiece& piece, Fitted* fitted) {
     }
 }
 
-// The piece's looks in the house: the model's own, or the piece's colour
-// over them all.
-std::vector<int> looksFor(const HomePiece& piece, const Model& part, Model* model) {
-    std::vector<int> looks;
-    int imageBase = (int)model->images.size();
-    for (const Look& look : part.looks) {
-        if (piece.color.set) {
-            looks.push_back(homeLook(model, piece.color));
-            continue;
-        }
-        Look copy = look;
-        copy.image = look.image >= 0 ? look.image + imageBase : -1;
-        model->looks.push_back(copy);
-        looks.push_back((int)model->looks.size() - 1);
-    }
-    if (!piece.color.set) {
-        for (const Image& image : part.images) {
-            Image copy;
-            copy.width = image.width, copy.height = image.height, copy.name = image.name;
-            size_t bytes = (size_t)image.width * (size_t)image.height * 3;
-            copy.rgb.reset((uint8_t*)malloc(bytes));
-            if (copy.rgb && image.rgb) {
-                memcpy(copy.rgb.get(), image.rgb.get(), bytes);
+// What the design sets over one of the model's looks: a colour, or an
+// image tiled at a size in centimetres, with the shininess it gives.
+struct Override {
+    const HomeColor* color = nullptr;
+    const HomeTexture* texture = nullptr;
+    double shininess = -1;
+};
+
+Override overrideOf(const HomePiece& piece, const Model& part, size_t look) {
+    Override over;
+    if (piece.color.set) {
+        over.color = &piece.color;
+    } else if (!piece.texture.image.empty()) {
+        over.texture = &piece.texture;
+    } else if (look < part.lookNames.size()) {
+        for (const HomeMaterial& material : piece.materials) {
+            if (material.name != part.lookNames[look]) {
+                continue;
             }
-            model->images.push_back(std::move(copy));
+            over.color = material.color.set ? &material.color : nullptr;
+            over.texture = !material.texture.image.empty() ? &material.texture : nullptr;
+            over.shininess = material.shininess;
         }
     }
-    return looks;
+    return over;
 }
 
-void placePiece(const HomeDesign& design, const HomePiece& piece, const Fitted& fitted,
-                Model* model) {
-    std::vector<int> looks = looksFor(piece, fitted.model, model);
+// The image the home gives the texture, or -1 when it could not.
+int imageOf(const HomeDesign& design, const HomeTexture* texture) {
+    auto image = texture ? design.images.find(texture->image) : design.images.end();
+    return image != design.images.end() ? image->second : -1;
+}
+
+// A look in the house: the model's own, or what the design sets over it.
+// A texture the home could not give leaves the model's own look.
+int placedLook(const HomeDesign& design, const Look& own, int imageBase, const Override& over,
+               Model* model) {
+    Look look = own;
+    look.image = own.image >= 0 ? own.image + imageBase : -1;
+    if (over.color) {
+        look.image = -1;
+        std::copy(over.color->rgb, over.color->rgb + 3, look.color);
+    } else if (imageOf(design, over.texture) >= 0) {
+        look.image = imageOf(design, over.texture);
+        look.wrapU = look.wrapV = Wrap::Repeat;
+    }
+    if (over.shininess >= 0) {
+        float s = (float)over.shininess;
+        look.specular[0] = look.specular[1] = look.specular[2] = s;
+        look.shininess = 128.0f * s;
+    }
+    model->looks.push_back(look);
+    return (int)model->looks.size() - 1;
+}
+
+void copyImages(const Model& part, Model* model) {
+    for (const Image& image : part.images) {
+        Image copy;
+        copy.width = image.width, copy.height = image.height, copy.name = image.name;
+        size_t bytes = (size_t)image.width * (size_t)image.height * 3;
+        copy.rgb.reset((uint8_t*)malloc(bytes));
+        if (copy.rgb && image.rgb) {
+            memcpy(copy.rgb.get(), image.rgb.get(), bytes);
+        }
+        model->images.push_back(std::move(copy));
+    }
+}
+
+// Texture coordinates of a face whose image the design sets: tiles of the
+// texture's size on the placed piece, in centimetres, laid on the face from
+// the side it faces most, so that no face shows its tiles stretched.
+void tileFace(const double q[3][3], const HomeTexture& texture, float uv[3][2]) {
+    double e1[3], e2[3];
+    for (int i = 0; i < 3; i++) {
+        e1[i] = q[1][i] - q[0][i], e2[i] = q[2][i] - q[0][i];
+    }
+    double n[3] = {std::fabs(e1[1] * e2[2] - e1[2] * e2[1]),
+                   std::fabs(e1[2] * e2[0] - e1[0] * e2[2]),
+                   std::fabs(e1[0] * e2[1] - e1[1] * e2[0])};
+    int across = n[0] >= n[1] && n[0] >= n[2] ? 2 : 0; // along the face, sideways
+    int upward = n[1] >= n[0] && n[1] >= n[2] ? 2 : 1; // along the face, up or back
+    for (int k = 0; k < 3; k++) {
+        uv[k][0] = (float)(q[k][across] / texture.width);
+        uv[k][1] = (float)(q[k][upward] / texture.height);
+    }
+}
+
+// The model's images go into the house once, shared by all its pieces.
+void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted, Model* model) {
+    const Model& part = fitted->model;
+    if (fitted->imageBase < 0) {
+        fitted->imageBase = (int)model->images.size();
+        copyImages(part, model);
+    }
+    std::vector<int> looks;
+    std::vector<Override> overrides;
+    for (size_t i = 0; i < part.looks.size(); i++) {
+        overrides.push_back(overrideOf(piece, part, i));
+        looks.push_back(
+            placedLook(design, part.looks[i], fitted->imageBase, overrides.back(), model));
+    }
     double size[3] = {piece.width, piece.height, piece.depth}, scale[3], middle[3];
     for (int i = 0; i < 3; i++) {
-        double extent = fitted.high[i] - fitted.low[i];
+        double extent = fitted->high[i] - fitted->low[i];
         scale[i] = extent > 0 ? size[i] / extent : 0;
-        middle[i] = (fitted.high[i] + fitted.low[i]) / 2;
+        middle[i] = (fitted->high[i] + fitted->low[i]) / 2;
     }
     double c = std::cos(piece.angle), s = std::sin(piece.angle);
     double base = levelElevation(design, piece.level) + piece.elevation + piece.height / 2;
-    for (const Triangle& t : fitted.model.triangles) {
-        double corners[3][3];
+    // A mirror or a turn that flips turns the faces inside out.
+    const double* m = piece.rotation;
+    double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                 m[2] * (m[3] * m[7] - m[4] * m[6]);
+    for (const Triangle& t : part.triangles) {
+        double corners[3][3], q[3][3];
         for (int k = 0; k < 3; k++) {
             double p[3];
             turn(piece.rotation, t.corners[k], p);
-            double q[3];
             for (int i = 0; i < 3; i++) {
-                q[i] = (p[i] - middle[i]) * scale[i];
+                q[k][i] = (p[i] - middle[i]) * scale[i];
             }
             if (piece.mirrored) {
-                q[0] = -q[0];
+                q[k][0] = -q[k][0];
             }
-            corners[k][0] = (piece.x + q[0] * c - q[2] * s) / 100.0;
-            corners[k][1] = (base + q[1]) / 100.0;
-            corners[k][2] = (piece.y + q[0] * s + q[2] * c) / 100.0;
+            corners[k][0] = (piece.x + q[k][0] * c - q[k][2] * s) / 100.0;
+            corners[k][1] = (base + q[k][1]) / 100.0;
+            corners[k][2] = (piece.y + q[k][0] * s + q[k][2] * c) / 100.0;
         }
         float uv[3][2];
         memcpy(uv, t.uv, sizeof uv);
-        // A mirror or a turn that flips turns the faces inside out.
-        const double* m = piece.rotation;
-        double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+        const Override& over = overrides[(size_t)t.look];
+        if (!over.color && imageOf(design, over.texture) >= 0) {
+            tileFace(q, *over.texture, uv);
+        }
         if ((det < 0) != piece.mirrored) {
             std::swap(corners[1], corners[2]);
             std::swap(uv[1], uv[2]);
@@ -246,7 +320,7 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
             continue;
         }
         bounds(piece, &fitted);
-        placePiece(design, piece, fitted, model);
+        placePiece(design, piece, &fitted, model);
     }
     if (left > 5) {
         model->notes.push_back(std::to_string(left - 5) + " more pieces are left out");
@@ -262,6 +336,16 @@ void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
     }
     for (const HomeRoom& room : design->rooms) {
         textures.push_back(&room.floorTexture), textures.push_back(&room.ceilingTexture);
+    }
+    for (const HomeWall& wall : design->walls) {
+        textures.push_back(&wall.leftBaseboard.texture);
+        textures.push_back(&wall.rightBaseboard.texture);
+    }
+    for (const HomePiece& piece : design->pieces) {
+        textures.push_back(&piece.texture);
+        for (const HomeMaterial& material : piece.materials) {
+            textures.push_back(&material.texture);
+        }
     }
     int code = 0;
     zip_t* zip = zip_open(path, ZIP_RDONLY, &code);

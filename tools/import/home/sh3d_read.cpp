@@ -11,6 +11,7 @@
 #include <cstring>
 #include <expat.h>
 #include <strings.h>
+#include <vector>
 #include <zip.h>
 
 namespace {
@@ -20,8 +21,15 @@ struct XmlRead {
     HomeDesign* design = nullptr;
     std::string error;
     int64_t elements = 0;
-    HomeRoom* room = nullptr; // the room whose points are being read
-    HomeWall* wall = nullptr; // the wall whose textures are being read
+    HomeRoom* room = nullptr;           // the room whose points are being read
+    HomeWall* wall = nullptr;           // the wall whose textures are being read
+    HomeBaseboard* baseboard = nullptr; // the wall's baseboard being read
+    long piece = -1;                    // in design->pieces, the piece whose looks are being read
+    long material = -1;                 // its material being read
+    // The groups of furniture being read, whether each is hidden, and how
+    // many are: a hidden group hides every piece in it.
+    std::vector<bool> groups;
+    int hiddenGroups = 0;
 };
 
 const char* attribute(const char** atts, const char* name) {
@@ -115,16 +123,25 @@ void readWall(XmlRead* read, const char** atts) {
     wall.right = color(atts, "rightSideColor");
     wall.top = color(atts, "topColor");
     if (ok) {
+        // A wall inside a wall's baseboard (only a hostile file nests
+        // them) moves the walls: the baseboard being read is gone.
+        read->baseboard = nullptr;
         read->design->walls.push_back(wall);
         read->wall = &read->design->walls.back();
     }
 }
 
-// A texture element inside a wall or a room, for the side it names.
-void readTexture(XmlRead* read, const char** atts) {
-    std::string role = text(atts, "attribute");
+// The texture a texture element sets: a baseboard's, a piece's material's,
+// a piece's own, or the side of a wall or a room it names.
+HomeTexture* textureFor(XmlRead* read, const std::string& role) {
     HomeTexture* texture = nullptr;
-    if (read->wall) {
+    if (read->baseboard) {
+        texture = &read->baseboard->texture;
+    } else if (read->piece >= 0) {
+        HomePiece& piece = read->design->pieces[(size_t)read->piece];
+        texture =
+            read->material >= 0 ? &piece.materials[(size_t)read->material].texture : &piece.texture;
+    } else if (read->wall) {
         texture = role == "leftSideTexture"    ? &read->wall->leftTexture
                   : role == "rightSideTexture" ? &read->wall->rightTexture
                                                : nullptr;
@@ -133,6 +150,11 @@ void readTexture(XmlRead* read, const char** atts) {
                   : role == "ceilingTexture" ? &read->room->ceilingTexture
                                              : nullptr;
     }
+    return texture;
+}
+
+void readTexture(XmlRead* read, const char** atts) {
+    HomeTexture* texture = textureFor(read, text(atts, "attribute"));
     HomeTexture tile;
     tile.image = text(atts, "image");
     if (texture && number(read, atts, "width", 0.01, maxHomeLength, &tile.width) &&
@@ -170,16 +192,50 @@ void readPiece(XmlRead* read, const char** atts, bool opening) {
               length(read, atts, "elevation", &piece.elevation) &&
               angle(read, atts, "angle", &piece.angle) && size(read, atts, "width", &piece.width) &&
               size(read, atts, "depth", &piece.depth) && size(read, atts, "height", &piece.height);
-    if (!ok || !flag(atts, "visible", true)) {
+    // What follows dresses this piece, or none when it is hidden, even
+    // inside another (a group's children, or a hostile nesting).
+    read->piece = -1, read->material = -1;
+    if (!ok || !flag(atts, "visible", true) || read->hiddenGroups > 0) {
         return;
     }
     read->design->pieces.push_back(piece);
+    read->piece = (long)read->design->pieces.size() - 1;
     if (opening) {
         HomeOpening cut;
         cut.level = piece.level, cut.name = piece.name, cut.cutOutShape = text(atts, "cutOutShape");
         cut.x = piece.x, cut.y = piece.y, cut.elevation = piece.elevation, cut.angle = piece.angle;
         cut.width = piece.width, cut.depth = piece.depth, cut.height = piece.height;
         read->design->openings.push_back(cut);
+    }
+}
+
+void readMaterial(XmlRead* read, const char** atts) {
+    if (read->piece < 0) {
+        return; // an invisible piece's: nothing to build
+    }
+    HomeMaterial material;
+    material.name = text(atts, "name");
+    material.color = color(atts, "color");
+    if (number(read, atts, "shininess", 0, 1, &material.shininess)) {
+        auto& materials = read->design->pieces[(size_t)read->piece].materials;
+        materials.push_back(material);
+        read->material = (long)materials.size() - 1;
+    }
+}
+
+void readBaseboard(XmlRead* read, const char** atts) {
+    std::string side = text(atts, "attribute");
+    HomeBaseboard* baseboard = !read->wall                    ? nullptr
+                               : side == "leftSideBaseboard"  ? &read->wall->leftBaseboard
+                               : side == "rightSideBaseboard" ? &read->wall->rightBaseboard
+                                                              : nullptr;
+    HomeBaseboard board;
+    board.set = true;
+    board.color = color(atts, "color");
+    if (baseboard && size(read, atts, "thickness", &board.thickness) &&
+        size(read, atts, "height", &board.height)) {
+        *baseboard = board;
+        read->baseboard = baseboard;
     }
 }
 
@@ -231,8 +287,12 @@ void readCamera(XmlRead* read, const char** atts, bool observer) {
 void readLevel(XmlRead* read, const char** atts) {
     HomeLevel level;
     level.id = text(atts, "id");
+    level.name = text(atts, "name");
+    level.viewable = flag(atts, "viewable", true);
     if (length(read, atts, "elevation", &level.elevation) &&
-        size(read, atts, "height", &level.height)) {
+        size(read, atts, "height", &level.height) &&
+        size(read, atts, "floorThickness", &level.floorThickness) &&
+        number(read, atts, "elevationIndex", -1e6, 1e6, &level.elevationIndex)) {
         read->design->levels.push_back(level);
     }
 }
@@ -261,7 +321,19 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** att
         readLevel(read, atts);
     } else if (strcmp(name, "texture") == 0) {
         readTexture(read, atts);
+    } else if (strcmp(name, "furnitureGroup") == 0) {
+        read->groups.push_back(!flag(atts, "visible", true));
+        read->hiddenGroups += read->groups.back();
+    } else if (strcmp(name, "material") == 0) {
+        readMaterial(read, atts);
+    } else if (strcmp(name, "baseboard") == 0) {
+        readBaseboard(read, atts);
     }
+}
+
+bool isPiece(const char* name) {
+    return strcmp(name, "pieceOfFurniture") == 0 || strcmp(name, "doorOrWindow") == 0 ||
+           strcmp(name, "light") == 0;
 }
 
 void XMLCALL endElement(void* data, const XML_Char* name) {
@@ -270,6 +342,15 @@ void XMLCALL endElement(void* data, const XML_Char* name) {
         read->room = nullptr;
     } else if (strcmp(name, "wall") == 0) {
         read->wall = nullptr;
+    } else if (strcmp(name, "baseboard") == 0) {
+        read->baseboard = nullptr;
+    } else if (strcmp(name, "material") == 0) {
+        read->material = -1;
+    } else if (isPiece(name)) {
+        read->piece = -1, read->material = -1;
+    } else if (strcmp(name, "furnitureGroup") == 0 && !read->groups.empty()) {
+        read->hiddenGroups -= read->groups.back();
+        read->groups.pop_back();
     }
 }
 

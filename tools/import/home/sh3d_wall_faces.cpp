@@ -11,19 +11,9 @@ namespace {
 
 const double tiny = 1e-6;
 
-std::array<double, 3> mapPoint(Vec2 p, double elevation) {
-    return {p.x / 100.0, elevation / 100.0, p.y / 100.0};
-}
-
 double heightAt(const WallFrame& frame, double u) {
     double t = frame.length > 0 ? std::clamp(u / frame.length, 0.0, 1.0) : 0.0;
     return frame.heightStart + (frame.heightEnd - frame.heightStart) * t;
-}
-
-Vec2 sidePoint(const Side& side, double u) {
-    double span = side.ub - side.ua;
-    double t = span != 0 ? (u - side.ua) / span : 0.0;
-    return side.a + (side.b - side.a) * t;
 }
 
 void addFace(Model* model, const std::vector<std::array<double, 3>>& corners, Vec2 facing,

@@ -51,6 +51,18 @@ struct Side {
     TexturePlane plane;
 };
 
+// A plan point at an elevation (centimetres) as a map point (metres).
+inline std::array<double, 3> mapPoint(Vec2 p, double elevation) {
+    return {p.x / 100.0, elevation / 100.0, p.y / 100.0};
+}
+
+// The point of the side at u along the piece's axis.
+inline Vec2 sidePoint(const Side& side, double u) {
+    double span = side.ub - side.ua;
+    double t = span != 0 ? (u - side.ua) / span : 0.0;
+    return side.a + (side.b - side.a) * t;
+}
+
 // The part of an opening's shape that lies on the piece, as polygons over
 // (u along the axis, v above the base), counter-clockwise.
 struct CutOut {
@@ -72,3 +84,8 @@ void addTop(Model* model, const WallFrame& frame, const Side& left, const Side& 
 void addEnd(Model* model, const WallFrame& frame, const Side& left, const Side& right, bool atEnd);
 void addReveals(Model* model, const WallFrame& frame, const Side& left, const Side& right,
                 const CutOut& cut);
+// The side's baseboard, a slim box against it, broken where an opening
+// reaches down into it; closed at the side's start or end when asked.
+void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame, const Side& side,
+                  const std::vector<CutOut>& cuts, const HomeBaseboard& board, int sideLook,
+                  bool closeStart, bool closeEnd);

@@ -212,6 +212,11 @@ void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& ou
         std::vector<CutOut> cuts = cutsOf(design, shapes, wall, frame);
         addSide(model, frame, left, cuts, frame.look[0]);
         addSide(model, frame, right, cuts, frame.look[1]);
+        // A baseboard is closed at the wall's ends, not between arc pieces.
+        addBaseboard(model, design, frame, left, cuts, wall.leftBaseboard, frame.look[0], i == 0,
+                     i == n - 1);
+        addBaseboard(model, design, frame, right, cuts, wall.rightBaseboard, frame.look[1], i == 0,
+                     i == n - 1);
         addTop(model, frame, left, right);
         if (i == 0 && !outline.joinedStart) {
             addEnd(model, frame, left, right, false);

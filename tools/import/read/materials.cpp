@@ -149,7 +149,15 @@ int materialLookIndex(SceneReader* reader, unsigned material) {
                 return -1;
             }
         }
-        look = lookIndex(reader, materialLook);
+        if (reader->nameLooks) {
+            Model* model = reader->model;
+            look = (int)model->looks.size();
+            model->looks.push_back(materialLook);
+            model->lookNames.resize(model->looks.size());
+            model->lookNames.back() = reader->scene->mMaterials[material]->GetName().C_Str();
+        } else {
+            look = lookIndex(reader, materialLook);
+        }
     }
     return look;
 }

@@ -76,6 +76,9 @@ struct ImportOptions {
     int64_t maxTexels = 16000000; // texels of all baked images together
     int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
     std::string viewpoint;        // a home's named viewpoint to start at
+    // A look of its own for each material, named in Model::lookNames, so
+    // that a home can set the look of one material by its name.
+    bool nameLooks = false;
 };
 
 // What the map cannot hold, and the faces left out, for the summary.
@@ -93,6 +96,7 @@ struct ImportCounts {
 struct Model {
     std::vector<Triangle> triangles;
     std::vector<Look> looks;
+    std::vector<std::string> lookNames; // with nameLooks: each look's material
     std::vector<Image> images;
     bool hasCamera = false;
     StartPose camera = {};

@@ -280,6 +280,7 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
     reader.filesAllowed = bytes == nullptr;
     reader.strict = options.strict;
     reader.keepGlass = options.keepGlass;
+    reader.nameLooks = options.nameLooks;
     readMaterials(&reader);
     if (!reader.keepGlass && allGlass(reader)) {
         reader.keepGlass = true;

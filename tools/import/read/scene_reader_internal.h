@@ -36,6 +36,7 @@ struct SceneReader {
     bool filesAllowed; // false for a model read from memory
     bool strict;       // an image that cannot be had refuses the model
     bool keepGlass;    // --keep-glass: glass is drawn opaque, not left out
+    bool nameLooks;    // a look per material, named
     std::vector<MaterialInfo> materials;
     std::vector<int> materialLook; // per material: its look, once its image is known
     std::map<std::string, int> imageIndex;

@@ -1,0 +1,187 @@
+// A home's furniture as the design dresses it: the piece's colour or
+// texture over its model, or the looks the design sets on the model's
+// materials by name; and the pieces the design hides are left out.
+#include "home_rays.h"
+#include "model.h"
+#include "sh3d.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A right prism, 2 x 1 x 1, whose caps show the material "seat" and whose
+// sides show "legs": both green, so that only their names tell them apart.
+const char* const twoMaterialPrism = "mtllib prism.mtl\n"
+                                     "v 0 0 0\nv 2 0 0\nv 0 0 1\nv 0 1 0\nv 2 1 0\nv 0 1 1\n"
+                                     "usemtl seat\nf 1 2 3\nf 4 6 5\n"
+                                     "usemtl legs\nf 1 4 5 2\nf 1 3 6 4\nf 2 5 6 3\n";
+const char* const twoGreens = "newmtl seat\nKd 0 1 0\nnewmtl legs\nKd 0 1 0\n";
+// A 2 x 1 image: red, blue.
+const std::string tile = std::string("P6\n2 1\n255\n") + std::string("\xff\0\0\0\0\xff", 6);
+
+// The piece of the prism, 200 x 50 x 100 cm, dressed by `dress` (inside
+// the element) and `attributes`.
+Model readDressed(const std::string& name, const std::string& attributes,
+                  const std::string& dress) {
+    std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture name='P' "
+                      "model='3/prism.obj' x='500' y='300' width='200' depth='100' height='50' " +
+                      attributes + ">" + dress + "</pieceOfFurniture></home>";
+    return readHomeModelOf(writeHomeZip(name + ".sh3d", {{"Home.xml", xml},
+                                                         {"3/prism.obj", twoMaterialPrism},
+                                                         {"3/prism.mtl", twoGreens},
+                                                         {"8", tile}}));
+}
+
+bool isCap(const Triangle& t) {
+    return t.corners[0][1] == t.corners[1][1] && t.corners[1][1] == t.corners[2][1];
+}
+
+TEST(HomeFurnitureLooks, DesignDressesTheModelByMaterialName) {
+    // What a face shows: a colour, or the image (the texture entry "8").
+    enum Shows { Green, Red, Blue, Image };
+    struct Case {
+        const char* what;
+        const char* attributes;
+        const char* dress;
+        Shows caps, sides;
+    } cases[] = {
+        {"the model's own", "", "", Green, Green},
+        {"red on the seat only", "", "<material name='seat' color='FFFF0000'/>", Red, Green},
+        {"a material the model has not", "", "<material name='arm' color='FFFF0000'/>", Green,
+         Green},
+        {"the seat red, the legs tiled", "",
+         "<material name='seat' color='FFFF0000'/><material name='legs'>"
+         "<texture image='8' width='50' height='50'/></material>",
+         Red, Image},
+        {"the piece's colour over its materials", "color='FF0000FF'",
+         "<material name='seat' color='FFFF0000'/>", Blue, Blue},
+        {"the piece's texture over its materials", "",
+         "<material name='seat' color='FFFF0000'/><texture image='8' width='50' height='50'/>",
+         Image, Image},
+        {"a texture the home has not leaves the model's look", "",
+         "<material name='legs'><texture image='9' width='50' height='50'/></material>", Green,
+         Green},
+    };
+    for (const Case& c : cases) {
+        Model model = readDressed(testNameOf(c.what), c.attributes, c.dress);
+        ASSERT_EQ(model.triangles.size(), 8u) << c.what;
+        for (const Triangle& t : model.triangles) {
+            const Look& look = model.looks[(size_t)t.look];
+            Shows shows = look.image >= 0      ? Image
+                          : look.color[0] == 1 ? Red
+                          : look.color[2] == 1 ? Blue
+                                               : Green;
+            EXPECT_EQ(shows, isCap(t) ? c.caps : c.sides) << c.what;
+            if (look.image >= 0) {
+                EXPECT_EQ(model.images[(size_t)look.image].name, "home-8") << c.what;
+            }
+        }
+    }
+}
+
+TEST(HomeFurnitureLooks, TexturesTileAtTheirSizeOnEachFace) {
+    // 50 x 25 cm tiles: along the 200 cm top, 4 tiles; across its 100 cm
+    // depth, 4; up the 50 cm side, 2.
+    Model model = readDressed("tiled", "", "<texture image='8' width='50' height='25'/>");
+    ASSERT_FALSE(model.triangles.empty());
+    struct Span {
+        float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+        void add(const float uv[2]) {
+            for (int i = 0; i < 2; i++) {
+                low[i] = std::min(low[i], uv[i]), high[i] = std::max(high[i], uv[i]);
+            }
+        }
+    } top, back;
+    for (const Triangle& t : model.triangles) {
+        bool atTop = isCap(t) && t.corners[0][1] > 0.25f;
+        // The side at the model's lowest z stands at the plan's y 250.
+        bool atBack = std::all_of(t.corners, t.corners + 3,
+                                  [](const float* p) { return std::fabs(p[2] - 2.5f) < 1e-5; });
+        for (int k = 0; k < 3; k++) {
+            if (atTop) {
+                top.add(t.uv[k]);
+            } else if (atBack) {
+                back.add(t.uv[k]);
+            }
+        }
+    }
+    EXPECT_NEAR(top.high[0] - top.low[0], 4.0f, 1e-4);
+    EXPECT_NEAR(top.high[1] - top.low[1], 4.0f, 1e-4);
+    EXPECT_NEAR(back.high[0] - back.low[0], 4.0f, 1e-4);
+    EXPECT_NEAR(back.high[1] - back.low[1], 2.0f, 1e-4);
+}
+
+TEST(HomeFurnitureLooks, ShininessOfAMaterialMakesItGlossy) {
+    Model model = readDressed("glossy", "", "<material name='seat' shininess='0.5'/>");
+    for (const Triangle& t : model.triangles) {
+        const Look& look = model.looks[(size_t)t.look];
+        EXPECT_EQ(look.shininess > 0, isCap(t));
+        EXPECT_EQ(look.color[1], 1.0f) << "the colour stays the model's";
+    }
+}
+
+TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
+    // Prisms: one hidden, one on a hidden level, one in a hidden group; only
+    // the shown ones, at x 1 m and in a shown group at 9 m, stand there.
+    std::string piece = "<pieceOfFurniture name='P' model='3/prism.obj' y='300' width='50' "
+                        "depth='50' height='50' ";
+    std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<level id='a' name='Ground' elevation='0' height='250' floorThickness='12'/>"
+        "<level id='b' name='Attic' elevation='262' height='250' floorThickness='12' "
+        "viewable='false'/>" +
+        piece + "level='a' x='100'/>" + piece + "level='a' x='300' visible='false'/>" + piece +
+        "level='b' x='500'/><furnitureGroup level='a' visible='false'>" + piece +
+        "level='a' x='700'/></furnitureGroup><furnitureGroup level='a'>" + piece +
+        "level='a' x='900'/></furnitureGroup>"
+        "<wall level='b' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20'/>"
+        "<room level='b'><point x='0' y='0'/><point x='400' y='0'/><point x='400' y='400'/>"
+        "</room></home>";
+    Model model = readHomeModelOf(writeHomeZip(
+        "hidden.sh3d",
+        {{"Home.xml", xml}, {"3/prism.obj", twoMaterialPrism}, {"3/prism.mtl", twoGreens}}));
+    EXPECT_TRUE(rayTop(model, 1.0, 3.0));
+    EXPECT_FALSE(rayTop(model, 3.0, 3.0)) << "the hidden piece";
+    EXPECT_FALSE(rayTop(model, 5.0, 3.0)) << "the piece on the hidden level";
+    EXPECT_FALSE(rayTop(model, 7.0, 3.0)) << "the piece in the hidden group";
+    EXPECT_TRUE(rayTop(model, 9.0, 3.0)) << "the piece in the shown group";
+    EXPECT_FALSE(rayTop(model, 2.0, 1.0)) << "the room on the hidden level";
+    EXPECT_FALSE(rayBlocked(model, {2.0, 3.0, -1}, {2.0, 3.0, 1}))
+        << "the wall on the hidden level";
+    EXPECT_EQ(std::count(model.notes.begin(), model.notes.end(),
+                         "level \"Attic\" is hidden in the design: left out with everything on "
+                         "them"),
+              1);
+}
+
+TEST(HomeFurnitureLooks, MissingTextureLeavesTheModelsOwnImageAndCoordinates) {
+    // A flat square whose own image runs 0 to 1 across it; the design's
+    // texture "9" is not in the home.
+    const char* const square = "mtllib square.mtl\nusemtl own\n"
+                               "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\n"
+                               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 4/4 3/3 2/2\n";
+    std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture name='P' "
+                      "model='3/square.obj' x='0' y='0' width='200' depth='200' height='1'>"
+                      "<texture image='9' width='50' height='50'/></pieceOfFurniture></home>";
+    Model model = readHomeModelOf(
+        writeHomeZip("own-image.sh3d", {{"Home.xml", xml},
+                                        {"3/square.obj", square},
+                                        {"3/square.mtl", "newmtl own\nmap_Kd own.ppm\n"},
+                                        {"3/own.ppm", tile}}));
+    ASSERT_FALSE(model.triangles.empty());
+    for (const Triangle& t : model.triangles) {
+        const Look& look = model.looks[(size_t)t.look];
+        ASSERT_GE(look.image, 0);
+        EXPECT_EQ(model.images[(size_t)look.image].name, "own.ppm");
+        for (const auto& uv : t.uv) {
+            for (float value : uv) {
+                EXPECT_TRUE(value == 0.0f || value == 1.0f) << value;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// A home's levels seen from each other: the slab under an upper room seen
+// from below, floors of levels at one elevation in their order; the
+// baseboards along the walls' feet; and the sizes the options give a home.
+#include "home_rays.h"
+#include "model.h"
+#include "sh3d.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Hit {
+    double y;
+    float color[3];
+    bool facesDown;
+};
+
+// Every face the vertical line at plan point (x, z) meets between heights
+// low and high, in metres.
+std::vector<Hit> hitsAlong(const Model& model, double x, double z, double low, double high) {
+    std::vector<Hit> hits;
+    for (const Triangle& t : model.triangles) {
+        if (std::optional<double> along = rayMeet(t, {x, low, z}, {x, high, z})) {
+            Hit hit;
+            hit.y = low + (high - low) * *along;
+            const Look& look = model.looks[(size_t)t.look];
+            std::copy(look.color, look.color + 3, hit.color);
+            double e1[3], e2[3];
+            for (int i = 0; i < 3; i++) {
+                e1[i] = t.corners[1][i] - t.corners[0][i],
+                e2[i] = t.corners[2][i] - t.corners[0][i];
+            }
+            hit.facesDown = e1[2] * e2[0] - e1[0] * e2[2] < 0;
+            hits.push_back(hit);
+        }
+    }
+    return hits;
+}
+
+std::string square(double x0, double z0, double x1, double z1) {
+    auto point = [](double x, double z) {
+        return "<point x='" + std::to_string(x) + "' y='" + std::to_string(z) + "'/>";
+    };
+    return point(x0, z0) + point(x1, z0) + point(x1, z1) + point(x0, z1);
+}
+
+TEST(HomeLevels, UpperFloorIsSeenFromBelowWhereNoCeilingIs) {
+    // The upper room spans x 0 to 4 m; the ground room under it only 0 to
+    // 2 m, its ceiling (grey) at 2.5 m, where the upper slab's underside
+    // is. From x 2 to 4 m nothing but the slab (red, the upper floor's
+    // colour) is overhead.
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<level id='g' name='Ground' elevation='0' height='250' floorThickness='12'/>"
+        "<level id='u' name='Upper' elevation='262' height='250' floorThickness='12'/>"
+        "<room level='g' ceilingColor='FF808080' floorColor='FF00FF00'>" +
+        square(0, 0, 200, 400) +
+        "</room><room level='u' floorColor='FFFF0000' ceilingVisible='false'>" +
+        square(0, 0, 400, 400) + "</room></home>";
+    Model model = readHomeModelOf(writeHomeZip("underside.sh3d", {{"Home.xml", xml}}));
+    struct Case {
+        const char* what;
+        double x, z;
+        float color; // red of the one face overhead
+        double y;    // its height
+    } cases[] = {
+        // Off the outlines' diagonals, where two triangles share an edge.
+        {"under the ground room's ceiling", 1.03, 2.31, 128 / 255.0f, 2.5},
+        {"under the slab alone", 3.07, 2.29, 1.0f, 2.5},
+        {"under the slab alone, by the ceiling's edge", 2.05, 3.87, 1.0f, 2.5},
+    };
+    for (const Case& c : cases) {
+        std::vector<Hit> overhead = hitsAlong(model, c.x, c.z, 1.0, 2.6);
+        ASSERT_EQ(overhead.size(), 1u) << c.what;
+        EXPECT_NEAR(overhead[0].y, c.y, 1e-5) << c.what;
+        EXPECT_NEAR(overhead[0].color[0], c.color, 1e-5) << c.what;
+        EXPECT_TRUE(overhead[0].facesDown) << c.what;
+    }
+    // The slab's edge closes it at the side, between 2.5 and 2.62 m.
+    EXPECT_TRUE(rayBlocked(model, {5.0, 2.56, 2.0}, {3.9, 2.56, 2.0}));
+    // The ground room has a floor but no slab under it.
+    EXPECT_EQ(hitsAlong(model, 1.03, 2.31, -1.0, 0.5).size(), 1u);
+}
+
+TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
+    // Two levels at elevation 0; the one with the higher index shows where
+    // the two rooms overlap, whichever order the file lists them in.
+    for (const char* order : {"ab", "ba"}) {
+        std::string levels[2] = {
+            "<level id='a' name='A' elevation='0' height='250' elevationIndex='0'/>",
+            "<level id='b' name='B' elevation='0' height='250' elevationIndex='1'/>"};
+        std::string xml = "<?xml version='1.0'?><home wallHeight='250'>" + levels[order[0] - 'a'] +
+                          levels[order[1] - 'a'] +
+                          "<room level='a' floorColor='FFFF0000' ceilingVisible='false'>" +
+                          square(0, 0, 300, 300) +
+                          "</room><room level='b' floorColor='FF0000FF' ceilingVisible='false'>" +
+                          square(200, 0, 400, 300) + "</room></home>";
+        Model model =
+            readHomeModelOf(writeHomeZip(std::string(order) + ".sh3d", {{"Home.xml", xml}}));
+        struct Case {
+            double x;
+            float red;
+        } cases[] = {{1.03, 1.0f}, {2.53, 0.0f}, {3.47, 0.0f}};
+        for (const Case& c : cases) {
+            std::vector<Hit> floors = hitsAlong(model, c.x, 1.37, -1.0, 1.0);
+            ASSERT_EQ(floors.size(), 1u) << order << " " << c.x;
+            EXPECT_EQ(floors[0].color[0], c.red) << order << " " << c.x;
+        }
+    }
+}
+
+// The colour of the nearest face the segment a to b meets, red channel, or
+// -1 when it meets none.
+float nearestRed(const Model& model, const RayPoint& a, const RayPoint& b) {
+    double nearest = 2;
+    float red = -1;
+    for (const Triangle& t : model.triangles) {
+        std::optional<double> along = rayMeet(t, a, b);
+        if (along && *along < nearest) {
+            nearest = *along, red = model.looks[(size_t)t.look].color[0];
+        }
+    }
+    return red;
+}
+
+TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {
+    // A wall along x from 0 to 4 m, 20 cm thick, its left side (the plan's
+    // -y, the map's -z) red, a door at 2 m, 90 cm wide, and a window at
+    // 3.2 m standing 1 m up. Rays come towards the wall 5 cm up and stop
+    // just before the side, 1 cm short.
+    const char* const wall =
+        "<doorOrWindow x='200' y='0' elevation='0' width='90' depth='25' height='210'/>"
+        "<doorOrWindow x='320' y='0' elevation='100' width='60' depth='25' height='100'/>"
+        "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+        "leftSideColor='FFFF0000' rightSideColor='FF0000FF'>";
+    struct Case {
+        const char* what;
+        const char* boards;
+        double x, z, y; // where the ray ends; it starts 1 m further out
+        float red;      // of what it meets first; -1 nothing
+    } cases[] = {
+        {"no baseboard", "", 1.0, -0.105, 0.05, -1},
+        {"green on the left",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10' color='FF00FF00'/>",
+         1.0, -0.105, 0.05, 0},
+        {"the left side's colour",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, -0.105, 0.05, 1},
+        {"above the baseboard",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, -0.105, 0.15, -1},
+        {"through the door",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         2.0, -0.105, 0.05, -1},
+        {"under the window",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         3.2, -0.105, 0.05, 1},
+        {"the right side's",
+         "<baseboard attribute='rightSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, 0.105, 0.05, 0},
+        {"none on the right",
+         "<baseboard attribute='leftSideBaseboard' thickness='1' "
+         "height='10'/>",
+         1.0, 0.105, 0.05, -1},
+    };
+    for (const Case& c : cases) {
+        std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>") + wall +
+                          c.boards + "</wall></home>";
+        Model model =
+            readHomeModelOf(writeHomeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}}));
+        double out = c.z < 0 ? -1 : 1;
+        EXPECT_EQ(nearestRed(model, {c.x, c.y, c.z + out}, {c.x, c.y, c.z}), c.red) << c.what;
+    }
+    // Along the wall's foot from the doorway, the baseboard's end closes it
+    // at the door's jamb.
+    std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>") + wall +
+                      "<baseboard attribute='leftSideBaseboard' thickness='1' height='10' "
+                      "color='FF00FF00'/></wall></home>";
+    Model model = readHomeModelOf(writeHomeZip("jamb.sh3d", {{"Home.xml", xml}}));
+    EXPECT_EQ(nearestRed(model, {2.0, 0.05, -0.105}, {1.0, 0.05, -0.105}), 0);
+    EXPECT_TRUE(rayBlocked(model, {2.0, 0.05, -0.105}, {1.5, 0.05, -0.105}));
+    EXPECT_FALSE(rayBlocked(model, {2.0, 0.05, -0.105}, {1.6, 0.05, -0.105}));
+}
+
+TEST(HomeBaseboards, FollowAnArchedWallOnBothSides) {
+    // A quarter arc over the chord from 0 to 4 m on x, green boards on both
+    // sides: a ray across the arc, 5 cm up, meets a board first from either
+    // side, wherever it crosses.
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' arcExtent='1.5707963' "
+        "leftSideColor='FFFF0000' rightSideColor='FFFF0000'>"
+        "<baseboard attribute='leftSideBaseboard' thickness='2' height='10' color='FF00FF00'/>"
+        "<baseboard attribute='rightSideBaseboard' thickness='2' height='10' color='FF00FF00'/>"
+        "</wall></home>";
+    Model model = readHomeModelOf(writeHomeZip("arched.sh3d", {{"Home.xml", xml}}));
+    for (double x : {0.53, 1.27, 2.03, 2.91, 3.47}) {
+        EXPECT_EQ(nearestRed(model, {x, 0.05, -5}, {x, 0.05, 5}), 0) << x;
+        EXPECT_EQ(nearestRed(model, {x, 0.05, 5}, {x, 0.05, -5}), 0) << x;
+        EXPECT_EQ(nearestRed(model, {x, 0.15, 5}, {x, 0.15, -5}), 1) << x << ", above";
+    }
+}
+
+TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
+    const std::string path = writeHomeOf(
+        "options.sh3d", "<observerCamera attribute='observerCamera' x='100' y='200' z='170' "
+                        "yaw='0' pitch='0'/><wall xStart='0' yStart='0' xEnd='400' yEnd='0' "
+                        "thickness='20'/>");
+    struct Case {
+        const char* what;
+        double scale; // 0: none given
+        const char* units;
+        bool zUp;
+        double size; // times the real size
+        const char* note;
+    } cases[] = {
+        {"as designed", 0, nullptr, false, 1, nullptr},
+        {"--scale 0.02: twice", 0.02, nullptr, false, 2, nullptr},
+        {"--scale 0.01: real size", 0.01, nullptr, false, 1, nullptr},
+        {"--units cm: as designed", 0, "cm", false, 1, nullptr},
+        {"--units m: noted", 0, "m", false, 1,
+         "--units m is not for a home: its lengths are centimetres as designed"},
+        {"--up z: noted", 0, nullptr, true, 1,
+         "--up z is not for a home: it stands on its floors as designed"},
+    };
+    for (const Case& c : cases) {
+        ImportOptions options;
+        options.hasScale = c.scale > 0;
+        options.scale = c.scale > 0 ? c.scale : 1.0;
+        options.units = c.units ? unitNamed(c.units) : nullptr;
+        options.zUp = c.zUp;
+        Model model = readHomeModelOf(path, options);
+        std::optional<double> top = rayTop(model, 2.0 * c.size, 0.0);
+        ASSERT_TRUE(top) << c.what;
+        EXPECT_NEAR(*top, 2.5 * c.size, 1e-4) << c.what;
+        EXPECT_NEAR(model.camera.eye[1], 1.7 * c.size, 1e-5) << c.what;
+        EXPECT_NEAR(model.camera.eye[2], 2.0 * c.size, 1e-5) << c.what;
+        EXPECT_EQ(model.metresPerUnit, c.scale > 0 ? c.scale : 0.01) << c.what;
+        std::vector<std::string> expected;
+        if (c.note) {
+            expected.push_back(c.note);
+        }
+        EXPECT_EQ(model.notes, expected) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// Levels: the ones the design hides are left out, and each room above the
+// lowest level shows its floor slab from below, so that looking up from the
+// level under it shows the upper room's floor and not a hole. Where a room
+// of a lower level has its ceiling in the slab's plane, that ceiling is what
+// shows: the slab's underside is cut away there, so the two never fight.
+#include "sh3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+using Point = std::array<double, 3>;
+using Flat = std::vector<std::array<double, 2>>; // a convex polygon on the plan
+
+// Ceilings and slabs closer than this (centimetres) share their plane.
+const double samePlane = 0.5;
+// Pieces of one underside at most: cutting many ceilings out of a room of
+// many points could otherwise multiply them without end.
+const size_t maxUndersidePieces = 20000;
+// Pieces cut in the whole home at most, a second's work or so: a hostile
+// home of many rooms of many points in one plane stops being cut there.
+const int64_t maxCuttingWork = 4000000;
+
+// The part of polygon p on the left of a to b (inside = true) or right.
+Flat halfOf(const Flat& p, const std::array<double, 2>& a, const std::array<double, 2>& b,
+            bool inside) {
+    Flat kept;
+    auto side = [&](const std::array<double, 2>& q) {
+        double s = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]);
+        return inside ? s : -s;
+    };
+    for (size_t i = 0; i < p.size(); i++) {
+        const auto& q = p[i];
+        const auto& r = p[(i + 1) % p.size()];
+        double sq = side(q), sr = side(r);
+        if (sq >= 0) {
+            kept.push_back(q);
+        }
+        if ((sq > 0 && sr < 0) || (sq < 0 && sr > 0)) {
+            double t = sq / (sq - sr);
+            kept.push_back({q[0] + (r[0] - q[0]) * t, q[1] + (r[1] - q[1]) * t});
+        }
+    }
+    return kept;
+}
+
+double areaOf(const Flat& p) {
+    double area = 0;
+    for (size_t i = 0; i < p.size(); i++) {
+        const auto& q = p[i];
+        const auto& r = p[(i + 1) % p.size()];
+        area += q[0] * r[1] - r[0] * q[1];
+    }
+    return area / 2;
+}
+
+// Convex p less the convex, counter-clockwise c, as convex pieces: what
+// lies outside each edge of c in turn, the rest going on to the next edge.
+void subtract(const Flat& p, Flat c, std::vector<Flat>* pieces) {
+    if (areaOf(c) < 0) {
+        std::reverse(c.begin(), c.end());
+    }
+    Flat rest = p;
+    for (size_t i = 0; i < c.size() && rest.size() >= 3; i++) {
+        const auto& a = c[i];
+        const auto& b = c[(i + 1) % c.size()];
+        Flat outside = halfOf(rest, a, b, false);
+        if (outside.size() >= 3 && std::fabs(areaOf(outside)) > 1e-6) {
+            pieces->push_back(outside);
+        }
+        rest = halfOf(rest, a, b, true);
+    }
+}
+
+// The room's outline as triangles on the plan, in centimetres.
+std::vector<Flat> trianglesOf(const HomeRoom& room) {
+    Model scratch;
+    std::vector<Point> corners;
+    for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
+        corners.push_back({room.points[i], 0, room.points[i + 1]});
+    }
+    const double up[3] = {0, 1, 0};
+    scratch.looks.push_back(Look());
+    addHomePolygon(&scratch, corners, up, 0);
+    std::vector<Flat> triangles;
+    for (const Triangle& t : scratch.triangles) {
+        Flat flat;
+        for (const auto& corner : t.corners) {
+            flat.push_back({corner[0], corner[2]});
+        }
+        triangles.push_back(flat);
+    }
+    return triangles;
+}
+
+const HomeLevel* levelOf(const HomeDesign& design, const std::string& id) {
+    for (const HomeLevel& level : design.levels) {
+        if (level.id == id) {
+            return &level;
+        }
+    }
+    return nullptr;
+}
+
+// Where the room's ceiling is, in centimetres.
+double ceilingOf(const HomeDesign& design, const HomeRoom& room) {
+    const HomeLevel* level = levelOf(design, room.level);
+    double height = level && level->height > 0 ? level->height : design.wallHeight;
+    return (level ? level->elevation : 0) + height;
+}
+
+// Whether the two outlines' bounding boxes overlap: most rooms of a big
+// home are nowhere near each other and need no cutting.
+bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
+    double box[2][4];
+    for (int r = 0; r < 2; r++) {
+        const std::vector<double>& points = (r ? b : a).points;
+        box[r][0] = box[r][1] = INFINITY, box[r][2] = box[r][3] = -INFINITY;
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            box[r][0] = std::min(box[r][0], points[i]);
+            box[r][1] = std::min(box[r][1], points[i + 1]);
+            box[r][2] = std::max(box[r][2], points[i]);
+            box[r][3] = std::max(box[r][3], points[i + 1]);
+        }
+    }
+    return box[0][0] < box[1][2] && box[1][0] < box[0][2] && box[0][1] < box[1][3] &&
+           box[1][1] < box[0][3];
+}
+
+// The cutting of one home's floors and slabs: each room's triangles made
+// once, and a bound on the work, past which what is left is drawn uncut
+// (the two faces in one plane may then flicker) rather than cut for ever.
+struct Cutter {
+    const HomeDesign& design;
+    std::vector<std::vector<Flat>> triangles; // per room, once needed
+    std::vector<bool> made;
+    int64_t work = 0;
+    explicit Cutter(const HomeDesign& home)
+        : design(home), triangles(home.rooms.size()), made(home.rooms.size()) {}
+    const std::vector<Flat>& of(const HomeRoom& room) {
+        size_t i = (size_t)(&room - design.rooms.data());
+        if (!made[i]) {
+            triangles[i] = trianglesOf(room), made[i] = true;
+        }
+        return triangles[i];
+    }
+};
+
+// The room's outline less the outlines of the rooms `covers` picks.
+template <typename Covers>
+std::vector<Flat> uncovered(Cutter* cutter, const HomeRoom& room, Covers covers) {
+    const std::vector<Flat>& whole = cutter->of(room);
+    std::vector<Flat> pieces = whole;
+    for (const HomeRoom& other : cutter->design.rooms) {
+        if (&other == &room || !covers(other) || !boxesMeet(room, other)) {
+            continue;
+        }
+        for (const Flat& cut : cutter->of(other)) {
+            std::vector<Flat> left;
+            for (const Flat& piece : pieces) {
+                subtract(piece, cut, &left);
+            }
+            pieces.swap(left);
+            cutter->work += (int64_t)pieces.size() + 1;
+            if (pieces.size() > maxUndersidePieces || cutter->work > maxCuttingWork) {
+                return whole; // too fine to cut: both show
+            }
+        }
+    }
+    return pieces;
+}
+
+// The underside less the ceilings of the rooms below in its plane.
+std::vector<Flat> undersideOf(Cutter* cutter, const HomeRoom& room, double bottom) {
+    const HomeDesign& design = cutter->design;
+    return uncovered(cutter, room, [&](const HomeRoom& below) {
+        return below.ceilingVisible && std::fabs(ceilingOf(design, below) - bottom) <= samePlane;
+    });
+}
+
+// Where in the levels' order the room's level stands.
+size_t orderOf(const HomeDesign& design, const HomeRoom& room) {
+    for (size_t i = 0; i < design.levels.size(); i++) {
+        if (design.levels[i].id == room.level) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void addPieces(Model* model, const std::vector<Flat>& pieces, double y, const double facing[3],
+               int look, const TexturePlane& plane) {
+    for (const Flat& piece : pieces) {
+        std::vector<Point> corners;
+        for (const auto& p : piece) {
+            corners.push_back({p[0] / 100, y / 100, p[1] / 100});
+        }
+        addHomePolygon(model, corners, facing, look, plane);
+    }
+}
+
+// The slab's edge all round, from its underside up to the floor, facing out.
+void addSlabEdge(Model* model, const HomeRoom& room, double bottom, double top, int look) {
+    size_t n = room.points.size() / 2;
+    double area = 0;
+    for (size_t i = 0; i < n; i++) {
+        size_t j = (i + 1) % n;
+        area += room.points[2 * i] * room.points[2 * j + 1] -
+                room.points[2 * j] * room.points[2 * i + 1];
+    }
+    for (size_t i = 0; i < n; i++) {
+        size_t j = (i + 1) % n;
+        double x0 = room.points[2 * i], z0 = room.points[2 * i + 1];
+        double x1 = room.points[2 * j], z1 = room.points[2 * j + 1];
+        // Outward is to the right of each edge when the outline's area
+        // comes out positive, to the left otherwise.
+        double sign = area > 0 ? 1 : -1;
+        double facing[3] = {sign * (z1 - z0), 0, -sign * (x1 - x0)};
+        std::vector<Point> quad = {{x0 / 100, bottom / 100, z0 / 100},
+                                   {x1 / 100, bottom / 100, z1 / 100},
+                                   {x1 / 100, top / 100, z1 / 100},
+                                   {x0 / 100, top / 100, z0 / 100}};
+        addHomePolygon(model, quad, facing, look);
+    }
+}
+
+} // namespace
+
+void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
+    std::set<std::string> hidden;
+    std::string names;
+    for (const HomeLevel& level : design->levels) {
+        if (!level.viewable) {
+            hidden.insert(level.id);
+            names += (names.empty() ? "\"" : ", \"") + level.name + "\"";
+        }
+    }
+    if (!hidden.empty()) {
+        auto gone = [&](const auto& thing) { return hidden.count(thing.level) > 0; };
+        design->walls.erase(std::remove_if(design->walls.begin(), design->walls.end(), gone),
+                            design->walls.end());
+        design->rooms.erase(std::remove_if(design->rooms.begin(), design->rooms.end(), gone),
+                            design->rooms.end());
+        design->pieces.erase(std::remove_if(design->pieces.begin(), design->pieces.end(), gone),
+                             design->pieces.end());
+        design->openings.erase(
+            std::remove_if(design->openings.begin(), design->openings.end(), gone),
+            design->openings.end());
+        design->levels.erase(std::remove_if(design->levels.begin(), design->levels.end(),
+                                            [](const HomeLevel& level) { return !level.viewable; }),
+                             design->levels.end());
+        notes->push_back(std::string(hidden.size() > 1 ? "levels " : "level ") + names +
+                         (hidden.size() > 1 ? " are" : " is") +
+                         " hidden in the design: left out with everything on them");
+    }
+    std::stable_sort(design->levels.begin(), design->levels.end(),
+                     [](const HomeLevel& a, const HomeLevel& b) {
+                         return a.elevation != b.elevation ? a.elevation < b.elevation
+                                                           : a.elevationIndex < b.elevationIndex;
+                     });
+}
+
+bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room) {
+    size_t order = orderOf(design, room);
+    double elevation = levelElevation(design, room.level);
+    for (const HomeRoom& other : design.rooms) {
+        if (other.floorVisible && orderOf(design, other) > order &&
+            levelElevation(design, other.level) == elevation) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A floor under the floors of later levels at its elevation, where it shows.
+void addCoveredFloor(Cutter* cutter, const HomeRoom& room, Model* model) {
+    const HomeDesign& design = cutter->design;
+    size_t order = orderOf(design, room);
+    double elevation = levelElevation(design, room.level);
+    std::vector<Flat> pieces = uncovered(cutter, room, [&](const HomeRoom& other) {
+        return other.floorVisible && orderOf(design, other) > order &&
+               levelElevation(design, other.level) == elevation;
+    });
+    const double up[3] = {0, 1, 0};
+    addPieces(model, pieces, elevation, up, homeLook(model, design, room.floor, room.floorTexture),
+              floorPlane(room.floorTexture));
+}
+
+// The slab under a room above the lowest level, with its edge.
+void addSlab(Cutter* cutter, const HomeRoom& room, const HomeLevel& level, Model* model) {
+    const HomeDesign& design = cutter->design;
+    double top = level.elevation, bottom = top - level.floorThickness;
+    int look = homeLook(model, design, room.floor, room.floorTexture);
+    const double down[3] = {0, -1, 0};
+    addPieces(model, undersideOf(cutter, room, bottom), bottom, down, look,
+              floorPlane(room.floorTexture));
+    if (bottom < top) {
+        addSlabEdge(model, room, bottom, top, look);
+    }
+}
+
+} // namespace
+
+void buildLevelFloors(const HomeDesign& design, Model* model) {
+    if (design.levels.empty()) {
+        return;
+    }
+    Cutter cutter(design);
+    double lowest = design.levels.front().elevation;
+    for (const HomeRoom& room : design.rooms) {
+        if (!room.floorVisible || room.points.size() < 6) {
+            continue;
+        }
+        if (floorUnderAnother(design, room)) {
+            addCoveredFloor(&cutter, room, model);
+        }
+        const HomeLevel* level = levelOf(design, room.level);
+        if (level && level->elevation > lowest) {
+            addSlab(&cutter, room, *level, model);
+        }
+    }
+}
