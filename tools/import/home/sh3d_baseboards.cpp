@@ -1,7 +1,7 @@
 // Baseboards: a slim box along the foot of a wall's side, as thick and as
 // high as the design says, in its own look or else the side's. A door or a
 // window that reaches down into it breaks it, and each break is closed.
-#include "sh3d_wall_faces.h"
+#include "sh3d_wall_faces_internal.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // of the shapes cut out of it; within a column each shape's edges run
 // straight, so the wall shows as trapezoids below, between and above them,
 // whatever the shape: rectangles, arches and circles alike.
-#include "sh3d_wall_faces.h"
+#include "sh3d_wall_faces_internal.h"
 
 #include <algorithm>
 #include <set>

@@ -7,7 +7,7 @@
 // piece, with the shapes of the doors and windows standing in it cut
 // through both sides and the reveals between.
 #include "sh3d.h"
-#include "sh3d_wall_faces.h"
+#include "sh3d_wall_faces_internal.h"
 
 #include <algorithm>
 #include <cmath>
