@@ -1,6 +1,7 @@
 // Sweet Home 3D homes: each test writes a small Home.xml, zips it, reads it
 // through the importer's reader, and looks at the house with rays: where a
 // ray passes, where it is stopped and at what height the first face is.
+#include "home_rays.h"
 #include "model.h"
 #include "sh3d.h"
 #include "test_support.h"
@@ -12,94 +13,12 @@
 
 namespace {
 
-struct Entry {
-    std::string name, bytes;
-};
-
-std::string writeZip(const std::string& name, const std::vector<Entry>& entries) {
-    std::string path = writeTempFile(name, "");
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(zip, nullptr);
-    for (const Entry& entry : entries) {
-        zip_source_t* source = zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
-        EXPECT_GE(zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_OVERWRITE), 0);
-    }
-    EXPECT_EQ(zip_close(zip), 0);
-    return path;
-}
-
-// A home of the given elements, as the designer writes Home.xml.
-std::string writeHome(const std::string& name, const std::string& elements) {
-    return writeZip(name, {{"Home.xml", "<?xml version='1.0'?>\n<home version='6000' "
-                                        "wallHeight='250'>\n" +
-                                            elements + "</home>\n"}});
-}
-
-Model readHomeModel(const std::string& path, const ImportOptions& options = {}) {
-    Model model;
-    Diagnostic problem;
-    EXPECT_TRUE(readModel(path.c_str(), options, &model, &problem)) << problem.text;
-    return model;
-}
-
-using Point = std::array<double, 3>;
-
-// Where along a to b the segment meets the triangle, or nothing.
-std::optional<double> meet(const Triangle& t, const Point& a, const Point& b) {
-    double e1[3], e2[3], d[3], s[3];
-    for (int i = 0; i < 3; i++) {
-        e1[i] = t.corners[1][i] - t.corners[0][i];
-        e2[i] = t.corners[2][i] - t.corners[0][i];
-        d[i] = b[i] - a[i];
-        s[i] = a[i] - t.corners[0][i];
-    }
-    double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
-                   d[0] * e2[1] - d[1] * e2[0]};
-    double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
-    if (std::fabs(det) < 1e-12) {
-        return std::nullopt;
-    }
-    double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
-    double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
-                   s[0] * e1[1] - s[1] * e1[0]};
-    double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
-    double along = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
-    if (u < 0 || v < 0 || u + v > 1 || along < 0 || along > 1) {
-        return std::nullopt;
-    }
-    return along;
-}
-
-bool blocked(const Model& model, const Point& a, const Point& b) {
-    for (const Triangle& t : model.triangles) {
-        if (meet(t, a, b)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The height of the highest face above plan point (x, z) in metres, or
-// nothing when the vertical line meets none.
-std::optional<double> topAt(const Model& model, double x, double z) {
-    std::optional<double> top;
-    Point high = {x, 100, z}, low = {x, -100, z};
-    for (const Triangle& t : model.triangles) {
-        if (std::optional<double> along = meet(t, high, low)) {
-            double y = 100 - 200 * *along;
-            top = top ? std::max(*top, y) : y;
-        }
-    }
-    return top;
-}
-
 const char* const doorWall =
     "<doorOrWindow x='200' y='0' elevation='0' angle='0' width='90' depth='25' height='210'/>\n"
     "<wall id='w' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20'/>\n";
 
 TEST(HomeWalls, DoorCutsItsOpeningThroughTheWall) {
-    Model model = readHomeModel(writeHome("door.sh3d", doorWall));
+    Model model = readHomeModelOf(writeHomeOf("door.sh3d", doorWall));
     struct Case {
         const char* what;
         double x, y;
@@ -114,24 +33,24 @@ TEST(HomeWalls, DoorCutsItsOpeningThroughTheWall) {
         {"above the wall", 2.0, 2.6, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(blocked(model, {c.x, c.y, -1}, {c.x, c.y, 1}), c.stopped) << c.what;
+        EXPECT_EQ(rayBlocked(model, {c.x, c.y, -1}, {c.x, c.y, 1}), c.stopped) << c.what;
     }
 }
 
 TEST(HomeWalls, DoorRevealsCloseTheWallAroundTheOpening) {
     // Along the wall's inside, from the door's jamb to the wall's solid
     // part, a ray meets the reveal: no peeking into the wall.
-    Model model = readHomeModel(writeHome("reveal.sh3d", doorWall));
-    EXPECT_TRUE(blocked(model, {2.0, 1.0, 0}, {1.5, 1.0, 0}));
-    EXPECT_TRUE(blocked(model, {2.0, 1.0, 0}, {2.0, 2.2, 0}));
+    Model model = readHomeModelOf(writeHomeOf("reveal.sh3d", doorWall));
+    EXPECT_TRUE(rayBlocked(model, {2.0, 1.0, 0}, {1.5, 1.0, 0}));
+    EXPECT_TRUE(rayBlocked(model, {2.0, 1.0, 0}, {2.0, 2.2, 0}));
 }
 
 TEST(HomeWalls, SlopingTopRunsFromHeightToHeightAtEnd) {
-    Model model = readHomeModel(
-        writeHome("slope.sh3d", "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
-                                "height='250' heightAtEnd='300'/>\n"));
+    Model model = readHomeModelOf(
+        writeHomeOf("slope.sh3d", "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+                                  "height='250' heightAtEnd='300'/>\n"));
     for (double x : {0.1, 1.0, 2.0, 3.9}) {
-        std::optional<double> top = topAt(model, x, 0.0);
+        std::optional<double> top = rayTop(model, x, 0.0);
         ASSERT_TRUE(top) << x;
         EXPECT_NEAR(*top, 2.5 + 0.5 * x / 4.0, 1e-4) << x;
     }
@@ -152,36 +71,36 @@ TEST(HomeWalls, JointsAreMitredWithoutGaps) {
          "thickness='20'/>"},
     };
     for (const Case& c : cases) {
-        Model model = readHomeModel(writeHome(testNameOf(c.what) + ".sh3d", c.walls));
+        Model model = readHomeModelOf(writeHomeOf(testNameOf(c.what) + ".sh3d", c.walls));
         // The outer corner's square belongs to neither wall's own rectangle.
-        std::optional<double> corner = topAt(model, 4.05, -0.05);
+        std::optional<double> corner = rayTop(model, 4.05, -0.05);
         ASSERT_TRUE(corner) << c.what;
         EXPECT_NEAR(*corner, 2.5, 1e-4) << c.what;
-        EXPECT_FALSE(topAt(model, 4.15, -0.15)) << c.what;
+        EXPECT_FALSE(rayTop(model, 4.15, -0.15)) << c.what;
         // Looking into the corner from outside, from low to high.
         for (double y : {0.1, 1.2, 2.4}) {
-            EXPECT_TRUE(blocked(model, {4.6, y, -0.6}, {3.9, y, 0.1})) << c.what << " " << y;
+            EXPECT_TRUE(rayBlocked(model, {4.6, y, -0.6}, {3.9, y, 0.1})) << c.what << " " << y;
         }
         // No square end left standing inside the room at the joint.
-        EXPECT_FALSE(blocked(model, {3.5, 1.0, 0.5}, {3.85, 1.0, 0.15})) << c.what;
+        EXPECT_FALSE(rayBlocked(model, {3.5, 1.0, 0.5}, {3.85, 1.0, 0.15})) << c.what;
     }
 }
 
 TEST(HomeWalls, ArchedWallBulgesAsAChainWithoutGaps) {
-    Model model = readHomeModel(
-        writeHome("arc.sh3d", "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
-                              "arcExtent='3.14159265'/>\n"));
+    Model model = readHomeModelOf(
+        writeHomeOf("arc.sh3d", "<wall xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+                                "arcExtent='3.14159265'/>\n"));
     // A half circle of radius 2 m over the chord: its top runs through the
     // plan point 2 m off the chord's middle, and nothing stands on the chord.
-    std::optional<double> far = topAt(model, 2.0, 2.0);
-    std::optional<double> nearSide = topAt(model, 2.0, -2.0);
+    std::optional<double> far = rayTop(model, 2.0, 2.0);
+    std::optional<double> nearSide = rayTop(model, 2.0, -2.0);
     EXPECT_TRUE(far.has_value() != nearSide.has_value());
-    EXPECT_FALSE(topAt(model, 2.0, 0.0));
+    EXPECT_FALSE(rayTop(model, 2.0, 0.0));
     double side = far ? 1.0 : -1.0;
     for (double degrees = 5; degrees < 180; degrees += 10) {
         double a = degrees * 3.14159265358979 / 180;
         double x = 2.0 - 2.0 * std::cos(a), z = side * 2.0 * std::sin(a);
-        std::optional<double> top = topAt(model, x, z);
+        std::optional<double> top = rayTop(model, x, z);
         ASSERT_TRUE(top) << degrees;
         EXPECT_NEAR(*top, 2.5, 1e-4) << degrees;
     }
@@ -202,11 +121,11 @@ TEST(HomeRooms, LShapedFloorCoversOnlyItsOutline) {
     } cases[] = {{0.5, 0.5, true},  {3.5, 0.5, true},  {0.5, 3.5, true},  {1.9, 1.9, true},
                  {3.0, 3.0, false}, {2.1, 2.1, false}, {2.5, 2.9, false}, {3.9, 3.9, false}};
     for (const char* outline : outlines) {
-        Model model = readHomeModel(writeHome(
+        Model model = readHomeModelOf(writeHomeOf(
             "room.sh3d", std::string("<room floorColor='FF808000' ceilingVisible='false'>") +
                              outline + "</room>\n"));
         for (const Case& c : cases) {
-            std::optional<double> top = topAt(model, c.x, c.z);
+            std::optional<double> top = rayTop(model, c.x, c.z);
             EXPECT_EQ(top.has_value(), c.floor) << outline << " at " << c.x << " " << c.z;
             if (top) {
                 EXPECT_NEAR(*top, 0.0, 1e-6);
@@ -232,7 +151,7 @@ TEST(HomeTextures, FloorAndWallTilesRunAtTheirSizes) {
         "<room><point x='0' y='200'/><point x='100' y='200'/><point x='100' y='300'/>"
         "<texture attribute='floorTexture' image='missing' width='40' height='20'/></room>"
         "</home>";
-    Model model = readHomeModel(writeZip("textured.sh3d", {{"Home.xml", xml}, {"7", image}}));
+    Model model = readHomeModelOf(writeHomeZip("textured.sh3d", {{"Home.xml", xml}, {"7", image}}));
     ASSERT_EQ(model.images.size(), 1u);
     EXPECT_EQ(model.images[0].width, 2);
     EXPECT_EQ(model.images[0].rgb[0], 0xff);
@@ -268,7 +187,7 @@ TEST(HomeTextures, FloorAndWallTilesRunAtTheirSizes) {
 }
 
 TEST(HomeRooms, CeilingFacesDownAtTheLevelsHeight) {
-    Model model = readHomeModel(writeHome(
+    Model model = readHomeModelOf(writeHomeOf(
         "ceiling.sh3d", "<room floorVisible='false'><point x='0' y='0'/><point x='100' y='0'/>"
                         "<point x='100' y='100'/><point x='0' y='100'/></room>\n"));
     ASSERT_FALSE(model.triangles.empty());
@@ -285,7 +204,7 @@ TEST(HomeRooms, CeilingFacesDownAtTheLevelsHeight) {
 }
 
 TEST(HomeLevels, EachLevelStandsAtItsElevation) {
-    Model model = readHomeModel(writeHome(
+    Model model = readHomeModelOf(writeHomeOf(
         "levels.sh3d",
         "<level id='ground' name='Ground' elevation='0' height='250'/>"
         "<level id='upper' name='Upper' elevation='300' height='250'/>"
@@ -294,11 +213,11 @@ TEST(HomeLevels, EachLevelStandsAtItsElevation) {
         "<point x='100' y='200'/><point x='0' y='200'/></room>"
         "<room level='ground' floorVisible='false'><point x='200' y='100'/>"
         "<point x='300' y='100'/><point x='300' y='200'/><point x='200' y='200'/></room>\n"));
-    EXPECT_FALSE(blocked(model, {2, 2.0, -1}, {2, 2.0, 1})) << "below the upper wall";
-    EXPECT_TRUE(blocked(model, {2, 4.0, -1}, {2, 4.0, 1})) << "the upper wall";
-    EXPECT_NEAR(*topAt(model, 2.0, 0.0), 5.5, 1e-4);
-    EXPECT_NEAR(*topAt(model, 0.5, 1.5), 3.0, 1e-4);
-    EXPECT_NEAR(*topAt(model, 2.5, 1.5), 2.5, 1e-4);
+    EXPECT_FALSE(rayBlocked(model, {2, 2.0, -1}, {2, 2.0, 1})) << "below the upper wall";
+    EXPECT_TRUE(rayBlocked(model, {2, 4.0, -1}, {2, 4.0, 1})) << "the upper wall";
+    EXPECT_NEAR(*rayTop(model, 2.0, 0.0), 5.5, 1e-4);
+    EXPECT_NEAR(*rayTop(model, 0.5, 1.5), 3.0, 1e-4);
+    EXPECT_NEAR(*rayTop(model, 2.5, 1.5), 2.5, 1e-4);
 }
 
 TEST(HomeCameras, ObserverAndViewpointsBecomeStartPoses) {
@@ -310,7 +229,7 @@ TEST(HomeCameras, ObserverAndViewpointsBecomeStartPoses) {
         "<observerCamera attribute='storedCamera' name='Hall' x='0' y='0' z='150' "
         "yaw='3.1415926' pitch='0'/>" +
         std::string(doorWall);
-    std::string path = writeHome("cameras.sh3d", cameras);
+    std::string path = writeHomeOf("cameras.sh3d", cameras);
     struct Case {
         const char* viewpoint;
         float eye[3], yaw, pitch;
@@ -324,7 +243,7 @@ TEST(HomeCameras, ObserverAndViewpointsBecomeStartPoses) {
     for (const Case& c : cases) {
         ImportOptions options;
         options.viewpoint = c.viewpoint;
-        Model model = readHomeModel(path, options);
+        Model model = readHomeModelOf(path, options);
         ASSERT_TRUE(model.hasCamera);
         for (int i = 0; i < 3; i++) {
             EXPECT_NEAR(model.camera.eye[i], c.eye[i], 1e-5) << c.viewpoint;
@@ -402,10 +321,10 @@ TEST(HomeFurniture, PieceIsFittedTurnedAndMirroredInItsBox) {
                           "depth='100' height='50' " +
                           std::string(c.attributes) + "/></home>";
         std::string path =
-            writeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}, {"0", prism}});
-        Model model = readHomeModel(path);
+            writeHomeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}, {"0", prism}});
+        Model model = readHomeModelOf(path);
         for (const Probe& probe : c.probes) {
-            std::optional<double> top = topAt(model, probe.x, probe.z);
+            std::optional<double> top = rayTop(model, probe.x, probe.z);
             EXPECT_EQ(top.has_value(), probe.top >= 0)
                 << c.what << " " << probe.x << " " << probe.z;
             if (top && probe.top >= 0) {
@@ -430,9 +349,9 @@ TEST(HomeFurniture, ColoursComeFromTheModelUnlessThePieceSetsOne) {
                           std::string(c.color) + "/></home>";
         std::string obj = std::string("mtllib prism.mtl\nusemtl green\n") + prism;
         std::string path =
-            writeZip(testNameOf(c.what) + ".sh3d",
-                     {{"Home.xml", xml}, {"3/prism.obj", obj}, {"3/prism.mtl", prismMaterial}});
-        Model model = readHomeModel(path);
+            writeHomeZip(testNameOf(c.what) + ".sh3d",
+                         {{"Home.xml", xml}, {"3/prism.obj", obj}, {"3/prism.mtl", prismMaterial}});
+        Model model = readHomeModelOf(path);
         ASSERT_FALSE(model.triangles.empty()) << c.what;
         for (const Triangle& t : model.triangles) {
             const Look& look = model.looks[(size_t)t.look];
@@ -449,7 +368,7 @@ TEST(HomeFurniture, PieceWhoseModelCannotBeHadIsLeftOutWithANote) {
                             "depth='10' height='5'/>"
                             "<pieceOfFurniture name='Escape' model='../etc/passwd' x='0' y='0' "
                             "width='20' depth='10' height='5'/></home>";
-    Model model = readHomeModel(writeZip("ghost.sh3d", {{"Home.xml", xml}}));
+    Model model = readHomeModelOf(writeHomeZip("ghost.sh3d", {{"Home.xml", xml}}));
     EXPECT_FALSE(model.triangles.empty());
     std::vector<std::string> expected = {
         "\"Ghost\" is left out: the home has no 9 entry",
@@ -479,7 +398,7 @@ TEST(HomeRefusals, HostileHomesAreRefusedWithTheReason) {
         "<?xml version='1.0'?><home>" + repeated("<wall/>", 200001) + "</home>";
     struct Case {
         const char* what;
-        std::vector<Entry> entries;
+        std::vector<HomeEntry> entries;
         const char* error;
     } cases[] = {
         {"entity expansion",
@@ -512,7 +431,7 @@ TEST(HomeRefusals, HostileHomesAreRefusedWithTheReason) {
         {"nothing to walk", {{"Home.xml", "<home/>"}}, "the home has no walls or rooms to walk"},
     };
     for (const Case& c : cases) {
-        std::string path = writeZip(testNameOf(c.what) + ".sh3d", c.entries);
+        std::string path = writeHomeZip(testNameOf(c.what) + ".sh3d", c.entries);
         Model model;
         Diagnostic problem;
         EXPECT_FALSE(readModel(path.c_str(), {}, &model, &problem)) << c.what;
@@ -525,7 +444,7 @@ TEST(HomeRefusals, HostileHomesAreRefusedWithTheReason) {
 // to a zip that expands without end behind a small size.
 TEST(HomeRefusals, EntryUnpackingPastItsDeclaredSizeIsRefused) {
     std::string xml = "<?xml version='1.0'?><home>" + repeated("<wall/>", 2000) + "</home>";
-    std::string path = writeZip("lying.sh3d", {{"Home.xml", xml}});
+    std::string path = writeHomeZip("lying.sh3d", {{"Home.xml", xml}});
     std::string bytes = readWholeFile(path);
     // The uncompressed size of the local header (at 22) and of the central
     // directory's record (at 24), both said to be 100 bytes.
