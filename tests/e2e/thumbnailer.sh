@@ -90,4 +90,26 @@ broken.glb roomwalk-import: /in/broken.glb: error:
 huge.off roomwalk-import: /in/huge.off: error: the model needs more memory than the .* budget
 missing.obj roomwalk-thumbnailer: /in/missing.obj: error:
 CASES
+# A stop once the import is done, while the house is drawn, ends the
+# thumbnailer with nothing left beside the output. Should it have finished
+# first, its thumbnail is all there may be: either way nothing else.
+rm -rf "$work/out" && mkdir "$work/out"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" TMPDIR="$work/tmp" \
+    "$build/roomwalk-thumbnailer" -s 256 "$models/IFC/AC14-FZK-Haus.ifc" "$work/out/thumb.png" \
+    2>"$work/err" &
+stoppee=$!
+while kill -0 "$stoppee" 2>/dev/null &&
+    [ -z "$(find "$work/out" -path '*/house/map_info/house.txt' 2>/dev/null)" ]; do
+    sleep 0.01
+done
+kill -TERM "$stoppee" 2>/dev/null || true
+code=0
+wait "$stoppee" || code=$?
+echo "stopped while drawing: exit status $code" >&2
+case "$code" in
+    0) [ -f "$work/out/thumb.png" ] || fail "stopped too late, yet no thumbnail" ;;
+    143) [ ! -e "$work/out/thumb.png" ] || fail "stopped while drawing, yet a thumbnail was written" ;;
+    *) fail "stopped while drawing: exit status $code [$(cat "$work/err")]" ;;
+esac
+nothingLeft "stopped while drawing"
 finish thumbnailer

@@ -26,12 +26,18 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
 
 int waitForChild(pid_t child) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    bool passedOn = false;
+    // A stop caught before the wait began interrupts nothing: look first.
+    while (true) {
+        if (caughtStop() && !passedOn) {
+            kill(child, caughtStop());
+            passedOn = true;
+        }
+        if (waitpid(child, &status, 0) >= 0) {
+            break;
+        }
         if (errno != EINTR) {
             return 127;
-        }
-        if (caughtStop()) {
-            kill(child, caughtStop());
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

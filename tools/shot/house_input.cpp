@@ -13,17 +13,14 @@
 namespace {
 
 // The importer's exit status, 128 + N for its death by signal N, or -1 when
-// it could not be started. A stop meanwhile is passed on to it: it removes
-// what it wrote, then the caller removes the rest.
+// it could not be started. A stop caught meanwhile is passed on to it: it
+// removes what it wrote, then the caller removes the rest.
 int importQuietly(const std::string& importer, const std::vector<std::string>& args, int* stopped) {
     // Its summary and "Walk it" on the standard output are not for a
     // picture; its warnings and errors pass through.
     int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    CaughtStops caught;
-    catchStops(&caught);
     pid_t child = spawnProgram(importer, args, quiet, 1);
     int status = child > 0 ? waitForChild(child) : -1;
-    restoreStops(caught);
     if (quiet >= 0) {
         close(quiet);
     }
@@ -79,9 +76,15 @@ bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
                 Picture* picture, std::vector<Diagnostic>* problems, int* stopped) {
     std::string house;
     Diagnostic problem;
+    // Stops are held from the import to the folder's removal, so that one
+    // that comes while the house is drawn does not leave it behind.
+    CaughtStops caught;
+    catchStops(&caught);
     bool drawn = houseToDraw(inputs, work, importOptions, &house, &problem, stopped) &&
                  drawHouse(house, view, picture, problems);
     removeTree(work);
+    restoreStops(caught);
+    *stopped = caughtStop();
     if (!problem.text.empty()) {
         problems->push_back(problem);
     }
