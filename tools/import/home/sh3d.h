@@ -171,6 +171,12 @@ TexturePlane floorPlane(const HomeTexture& texture);
 // usual path, fitted to its box and placed; what cannot be read becomes a
 // note and is left out.
 void buildFurniture(const char* path, const HomeDesign& design, Model* model);
+// The colour a material's name names ("amber", "flltgrey", "bone2"), or
+// false, leaving rgb as it was, for a name that names none.
+bool colourOfMaterialName(const std::string& name, float rgb[3]);
+// Materials of an OBJ model that it names but no material library of it
+// defines take the colour their names name.
+void colourUndefinedMaterials(const std::string& file, Model* model);
 const size_t maxPieceEntryBytes = 256u << 20;
 // An entry of the open home zip, at most limit bytes; false with the reason.
 struct zip;
