@@ -28,7 +28,7 @@ TEST(HomeColourNames, WordsNameTheirColours) {
         {"iris", {0.2f, 0.2f, 0.55f}, {0.5f, 0.45f, 0.85f}},
         {"redwood", {0.45f, 0.15f, 0.1f}, {0.75f, 0.4f, 0.3f}},
         {"sky_blue", {0.4f, 0.65f, 0.8f}, {0.7f, 0.9f, 1}},
-        {"flesh", {0.85f, 0.65f, 0.5f}, {1, 0.9f, 0.8f}},
+        {"flesh", {0.85f, 0.65f, 0.5f}, {1, 0.9f, 0.8f}}, // a word, not "fl" + "esh"
         {"dkblue", {0, 0, 0.2f}, {0.15f, 0.25f, 0.5f}},
         {"Silver", {0.65f, 0.65f, 0.65f}, {0.85f, 0.85f, 0.85f}},
     };
@@ -66,7 +66,7 @@ TEST(HomeColourNames, VariantsOfAWordShowItsColour) {
 
 TEST(HomeColourNames, LightAndDarkShadeTheWord) {
     // Each darker than the one before: light shades lighten, dark darken,
-    // and twice dark is darker still. "flesh" is a word, not "esh".
+    // and twice dark is darker still.
     const char* const lightToDark[] = {"flwhite", "ltgrey",   "flgrey",
                                        "dkgrey",  "dkdkgrey", "black"};
     float before[3];
@@ -84,6 +84,24 @@ TEST(HomeColourNames, LightAndDarkShadeTheWord) {
                 colourOfMaterialName("brown", brown));
     EXPECT_GT(brightness(flltbrown), brightness(brown));
     EXPECT_GT(flltbrown[0], flltbrown[2]) << "light brown is still brown";
+}
+
+TEST(HomeColourNames, EveryColourNameOfTheDesignersCatalogueIsRead) {
+    // The names the catalogue's models use without defining them, all but
+    // "ship2" (no colour word), whose pieces keep the default.
+    for (const char* name :
+         {"white",    "flblonde",   "flyellow", "silver",        "dkgrey",      "yellow_green",
+          "flltgrey", "amber",      "bone2",    "flgrey",        "iris",        "flwhite1",
+          "bone",     "yellow",     "flbrown",  "yellowbrt",     "archwhite",   "archwhite2",
+          "grey",     "redwood",    "fldkgrey", "dkdkgrey",      "black",       "ltgrey",
+          "flwhite",  "fltan",      "dkblue",   "flesh",         "fldkdkgrey",  "red",
+          "lighttan", "flltbrown",  "brzskin",  "bluteal",       "teeth",       "tan",
+          "sky_blue", "sand_stone", "ruby",     "offwhite.warm", "lighttannew", "lighttan2",
+          "lavendar", "jetflame",   "florange", "flblack",       "dkred",       "brownlips",
+          "brown",    "bluegrey"}) {
+        float rgb[3];
+        EXPECT_TRUE(colourOfMaterialName(name, rgb)) << name;
+    }
 }
 
 TEST(HomeColourNames, NamesOfNoColourLeaveItAsItWas) {
