@@ -60,19 +60,22 @@ outlineCornersStand "$work/outline" "$house"
 [ "$(wc -l <"$work/outline")" -ge 28 ] || fail "the designer's outline is short [$(cat "$work/outline")]"
 
 # The table's top, set red on its model's material "lighttannew", is red
-# and stays within the table (1.5 x 0.75 m, 0.74 m high, at 1.8, 2.5); the
-# green baseboard runs along the front wall's inside (z 0.1 to 0.11), at
-# most 10 cm high, and not across the door (x 1.04 to 1.96).
-awk '/^COLOR = / { colour = $3 " " $4 " " $5; next }
+# and stays within the table (1.5 x 0.75 m, 0.74 m high, at 1.8, 2.5); its
+# legs, "black" in its model with no material file to say so, are the only
+# near-black in the house; the green baseboard runs along the front wall's
+# inside (z 0.1 to 0.11), at most 10 cm high, and not across the door (x
+# 1.04 to 1.96).
+awk 'function outOfTable() { return $1 < 0.95 || $1 > 2.65 || $3 < 1.65 || $3 > 3.35 || $2 < 0 || $2 > 0.75 }
+     /^COLOR = / { colour = $3 " " $4 " " $5; dark = $3 < 0.15 && $4 < 0.15 && $5 < 0.15; next }
      /^SHININESS/ { next }
-     /=/ { colour = ""; next }
-     NF == 3 && colour == "1 0 0" {
-         red++; if ($1 < 0.95 || $1 > 2.65 || $3 < 1.65 || $3 > 3.35 || $2 < 0 || $2 > 0.75) bad++ }
+     /=/ { colour = ""; dark = 0; next }
+     NF == 3 && colour == "1 0 0" { red++; if (outOfTable()) bad++ }
+     NF == 3 && dark { black++; if (outOfTable()) bad++ }
      NF == 3 && colour == "0 1 0" {
          green++; if ($2 > 0.1 || $3 < 0.1 || $3 > 0.11 || ($1 > 1.05 && $1 < 1.95)) bad++ }
-     END { printf "%d red, %d green corners, %d out of place\n", red, green, bad
-           exit !(red > 0 && green > 0 && bad == 0) }' "$house/map_info/house.txt" >"$work/looks" ||
-    fail "the table's red top or the baseboard: $(cat "$work/looks")"
+     END { printf "%d red, %d black, %d green corners, %d out of place\n", red, black, green, bad
+           exit !(red > 0 && black > 0 && green > 0 && bad == 0) }' "$house/map_info/house.txt" \
+    >"$work/looks" || fail "the table's red top and black legs or the baseboard: $(cat "$work/looks")"
 
 # The arc's outline runs through 23 corners a side, two of them joints.
 importClean "$work/arch.sh3d" "$work/arch"

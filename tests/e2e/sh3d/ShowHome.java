@@ -1,6 +1,7 @@
 // The designer's own 3D view of a saved home, drawn offscreen from the
 // home's camera (the observer when the home was saved looking through its
-// eyes) and written as a PNG.
+// eyes, as MakeHome saves them: the virtual visitor's view, which draws
+// the rooms' ceilings) and written as a PNG.
 import com.eteks.sweethome3d.io.HomeFileRecorder;
 import com.eteks.sweethome3d.model.Home;
 import com.eteks.sweethome3d.swing.HomeComponent3D;

@@ -203,6 +203,38 @@ TEST(HomeRooms, CeilingFacesDownAtTheLevelsHeight) {
     }
 }
 
+TEST(HomeRooms, CeilingOnNoLevelStandsOverTheHighestWall) {
+    // The designer's 3D view lifts the ceiling of a room on no level to the
+    // top of the home's highest wall, wherever it stands; a level's rooms
+    // keep the level's height. The room is 1 m square, the walls away from
+    // it; the home's wall height is 250.
+    const std::string wallAway = "<wall xStart='300' yStart='300' xEnd='600' yEnd='300' "
+                                 "thickness='10' ";
+    struct Case {
+        const char* what;
+        std::string elements, roomLevel;
+        double ceiling;
+    } cases[] = {
+        {"no walls: the home's wall height", "", "", 2.5},
+        {"a wall of the home's height", wallAway + "/>", "", 2.5},
+        {"a sloping wall rising to 300", wallAway + "heightAtEnd='300'/>", "", 3.0},
+        {"walls lower than the home's", wallAway + "height='200'/>", "", 2.0},
+        {"a room on a level keeps the level's height",
+         "<level id='l' name='L' elevation='0' height='280'/>" + wallAway + "height='400'/>",
+         " level='l'", 2.8},
+    };
+    for (const Case& c : cases) {
+        Model model = readHomeModelOf(
+            writeHomeOf(testNameOf(c.what) + ".sh3d",
+                        c.elements + "<room floorVisible='false'" + c.roomLevel +
+                            "><point x='0' y='0'/><point x='100' y='0'/><point x='100' y='100'/>"
+                            "<point x='0' y='100'/></room>\n"));
+        std::optional<double> top = rayTop(model, 0.5, 0.5);
+        ASSERT_TRUE(top) << c.what;
+        EXPECT_NEAR(*top, c.ceiling, 1e-4) << c.what;
+    }
+}
+
 TEST(HomeLevels, EachLevelStandsAtItsElevation) {
     Model model = readHomeModelOf(writeHomeOf(
         "levels.sh3d",

@@ -98,6 +98,10 @@ struct HomeCamera {
 
 struct HomeDesign {
     double wallHeight = 250;
+    // Rooms on no level have their ceiling over the highest wall's top, as
+    // the designer's 3D view puts it, so a sloping wall that rises past its
+    // neighbours lifts the whole ceiling; set once all is read.
+    double noLevelCeiling = 250;
     std::vector<HomeLevel> levels;
     std::vector<HomeWall> walls;
     std::vector<HomeOpening> openings;
@@ -157,6 +161,11 @@ void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corn
 // one that cannot be had becomes a note and its surfaces keep their colour.
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 void buildWalls(const HomeDesign& design, Model* model);
+// The top of the highest wall on no level, or the home's wall height when
+// there is none.
+double highestWallTop(const HomeDesign& design);
+// Where the room's ceiling is, in centimetres.
+double ceilingOf(const HomeDesign& design, const HomeRoom& room);
 // Levels at one elevation share their floors' plane: where floors of such
 // levels overlap, the floor of the level later in the order shows. True
 // when the room's floor has such a floor over it, which buildLevelFloors
@@ -171,6 +180,12 @@ TexturePlane floorPlane(const HomeTexture& texture);
 // usual path, fitted to its box and placed; what cannot be read becomes a
 // note and is left out.
 void buildFurniture(const char* path, const HomeDesign& design, Model* model);
+// The colour a material's name names ("amber", "flltgrey", "bone2"), or
+// false, leaving rgb as it was, for a name that names none.
+bool colourOfMaterialName(const std::string& name, float rgb[3]);
+// Materials of an OBJ model that it names but no material library of it
+// defines take the colour their names name.
+void colourUndefinedMaterials(const std::string& file, Model* model);
 const size_t maxPieceEntryBytes = 256u << 20;
 // An entry of the open home zip, at most limit bytes; false with the reason.
 struct zip;

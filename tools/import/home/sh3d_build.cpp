@@ -89,18 +89,13 @@ bool isEar(const std::vector<std::array<double, 2>>& flat, const std::vector<siz
 }
 
 void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
-    double floor = levelElevation(design, room.level), height = design.wallHeight;
-    for (const HomeLevel& level : design.levels) {
-        if (level.id == room.level && level.height > 0) {
-            height = level.height;
-        }
-    }
+    double floor = levelElevation(design, room.level), top = ceilingOf(design, room);
     const double up[3] = {0, 1, 0}, down[3] = {0, -1, 0};
     for (int ceiling = 0; ceiling < 2; ceiling++) {
         if (!(ceiling ? room.ceilingVisible : room.floorVisible)) {
             continue;
         }
-        double y = (floor + (ceiling ? height : 0)) / 100.0;
+        double y = (ceiling ? top : floor) / 100.0;
         std::vector<Point> corners;
         for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
             corners.push_back({room.points[i] / 100.0, y, room.points[i + 1] / 100.0});

@@ -119,6 +119,7 @@ void readFitted(zip_t* zip, const std::string& entry, const std::string& work, F
         fitted->problem = problem.text;
         return;
     }
+    colourUndefinedMaterials(file, &fitted->model);
     fitted->read = true;
 }
 

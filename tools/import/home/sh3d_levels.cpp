@@ -104,12 +104,17 @@ const HomeLevel* levelOf(const HomeDesign& design, const std::string& id) {
     return nullptr;
 }
 
-// Where the room's ceiling is, in centimetres.
+} // namespace
+
 double ceilingOf(const HomeDesign& design, const HomeRoom& room) {
     const HomeLevel* level = levelOf(design, room.level);
-    double height = level && level->height > 0 ? level->height : design.wallHeight;
-    return (level ? level->elevation : 0) + height;
+    if (!level) {
+        return design.noLevelCeiling;
+    }
+    return level->elevation + (level->height > 0 ? level->height : design.wallHeight);
 }
+
+namespace {
 
 // Whether the two outlines' bounding boxes overlap: most rooms of a big
 // home are nowhere near each other and need no cutting.

@@ -442,6 +442,7 @@ bool parseHomeXml(const char* xml, size_t length, HomeDesign* design, std::strin
         *error = read.error.compare(0, 5, "line ") == 0 ? "Home.xml " + read.error : read.error;
         return false;
     }
+    design->noLevelCeiling = highestWallTop(*design);
     return true;
 }
 

@@ -232,6 +232,16 @@ void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& ou
 
 } // namespace
 
+double highestWallTop(const HomeDesign& design) {
+    double top = -1;
+    for (const HomeWall& wall : design.walls) {
+        if (wall.level.empty()) {
+            top = std::max({top, wallHeight(design, wall), wall.heightAtEnd});
+        }
+    }
+    return top >= 0 ? top : design.wallHeight;
+}
+
 double levelElevation(const HomeDesign& design, const std::string& level) {
     for (const HomeLevel& candidate : design.levels) {
         if (candidate.id == level) {

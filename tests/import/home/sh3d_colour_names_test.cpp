@@ -1,0 +1,180 @@
+// Colours of materials the furniture's models name without defining them,
+// as the designer's own catalogue does: the name read as colour words, the
+// model's own library and the design's dressing still over it.
+#include "home_rays.h"
+#include "model.h"
+#include "sh3d.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+float brightness(const float rgb[3]) {
+    return (rgb[0] + rgb[1] + rgb[2]) / 3;
+}
+
+TEST(HomeColourNames, WordsNameTheirColours) {
+    // Each colour within what its word means, [low, high] per channel.
+    struct Case {
+        const char* name;
+        float low[3], high[3];
+    } cases[] = {
+        {"white", {0.85f, 0.85f, 0.85f}, {1, 1, 1}},
+        {"black", {0, 0, 0}, {0.15f, 0.15f, 0.15f}},
+        {"amber", {0.85f, 0.5f, 0}, {1, 0.8f, 0.3f}},
+        {"flblonde", {0.75f, 0.6f, 0.35f}, {0.95f, 0.8f, 0.6f}},
+        {"yellow_green", {0.4f, 0.7f, 0}, {0.7f, 0.9f, 0.35f}},
+        {"iris", {0.2f, 0.2f, 0.55f}, {0.5f, 0.45f, 0.85f}},
+        {"redwood", {0.45f, 0.15f, 0.1f}, {0.75f, 0.4f, 0.3f}},
+        {"sky_blue", {0.4f, 0.65f, 0.8f}, {0.7f, 0.9f, 1}},
+        {"flesh", {0.85f, 0.65f, 0.5f}, {1, 0.9f, 0.8f}}, // a word, not "fl" + "esh"
+        {"dkblue", {0, 0, 0.2f}, {0.15f, 0.25f, 0.5f}},
+        {"Silver", {0.65f, 0.65f, 0.65f}, {0.85f, 0.85f, 0.85f}},
+    };
+    for (const Case& c : cases) {
+        float rgb[3] = {-1, -1, -1};
+        ASSERT_TRUE(colourOfMaterialName(c.name, rgb)) << c.name;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_GE(rgb[i], c.low[i]) << c.name << " channel " << i;
+            EXPECT_LE(rgb[i], c.high[i]) << c.name << " channel " << i;
+        }
+    }
+}
+
+TEST(HomeColourNames, VariantsOfAWordShowItsColour) {
+    // A leading "fl", trailing digits, "new", "brt", a dot's suffix and
+    // separators are variants of the plain word.
+    struct Case {
+        const char* variant;
+        const char* word;
+    } cases[] = {
+        {"bone2", "bone"},           {"flwhite1", "white"},         {"flltgrey", "ltgrey"},
+        {"fldkdkgrey", "dkdkgrey"},  {"offwhite.warm", "offwhite"}, {"lighttannew", "lighttan"},
+        {"lighttan2", "lighttan"},   {"yellowbrt", "yellow"},       {"florange", "orange"},
+        {"archwhite2", "archwhite"}, {"Sand_Stone", "sandstone"},
+    };
+    for (const Case& c : cases) {
+        float variant[3] = {-1, -1, -1}, word[3] = {-2, -2, -2};
+        ASSERT_TRUE(colourOfMaterialName(c.variant, variant)) << c.variant;
+        ASSERT_TRUE(colourOfMaterialName(c.word, word)) << c.word;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(variant[i], word[i]) << c.variant << " channel " << i;
+        }
+    }
+}
+
+TEST(HomeColourNames, LightAndDarkShadeTheWord) {
+    // Each darker than the one before: light shades lighten, dark darken,
+    // and twice dark is darker still.
+    const char* const lightToDark[] = {"flwhite", "ltgrey",   "flgrey",
+                                       "dkgrey",  "dkdkgrey", "black"};
+    float before[3];
+    ASSERT_TRUE(colourOfMaterialName(lightToDark[0], before));
+    for (size_t i = 1; i < sizeof lightToDark / sizeof *lightToDark; i++) {
+        float rgb[3];
+        ASSERT_TRUE(colourOfMaterialName(lightToDark[i], rgb)) << lightToDark[i];
+        EXPECT_LT(brightness(rgb), brightness(before)) << lightToDark[i];
+        std::copy(rgb, rgb + 3, before);
+    }
+    float tan[3], lightTan[3], flltbrown[3], brown[3];
+    ASSERT_TRUE(colourOfMaterialName("tan", tan) && colourOfMaterialName("lighttan", lightTan));
+    EXPECT_GT(brightness(lightTan), brightness(tan));
+    ASSERT_TRUE(colourOfMaterialName("flltbrown", flltbrown) &&
+                colourOfMaterialName("brown", brown));
+    EXPECT_GT(brightness(flltbrown), brightness(brown));
+    EXPECT_GT(flltbrown[0], flltbrown[2]) << "light brown is still brown";
+}
+
+TEST(HomeColourNames, EveryColourNameOfTheDesignersCatalogueIsRead) {
+    // The names the catalogue's models use without defining them, all but
+    // "ship2" (no colour word), whose pieces keep the default.
+    for (const char* name :
+         {"white",    "flblonde",   "flyellow", "silver",        "dkgrey",      "yellow_green",
+          "flltgrey", "amber",      "bone2",    "flgrey",        "iris",        "flwhite1",
+          "bone",     "yellow",     "flbrown",  "yellowbrt",     "archwhite",   "archwhite2",
+          "grey",     "redwood",    "fldkgrey", "dkdkgrey",      "black",       "ltgrey",
+          "flwhite",  "fltan",      "dkblue",   "flesh",         "fldkdkgrey",  "red",
+          "lighttan", "flltbrown",  "brzskin",  "bluteal",       "teeth",       "tan",
+          "sky_blue", "sand_stone", "ruby",     "offwhite.warm", "lighttannew", "lighttan2",
+          "lavendar", "jetflame",   "florange", "flblack",       "dkred",       "brownlips",
+          "brown",    "bluegrey"}) {
+        float rgb[3];
+        EXPECT_TRUE(colourOfMaterialName(name, rgb)) << name;
+    }
+}
+
+TEST(HomeColourNames, NamesOfNoColourLeaveItAsItWas) {
+    for (const char* name :
+         {"ship2", "DefaultMaterial", "", "fl", "lt", "dkdk", "2", ".warm", "greyish", "xwhite"}) {
+        float rgb[3] = {0.25f, 0.5f, 0.75f};
+        EXPECT_FALSE(colourOfMaterialName(name, rgb)) << name;
+        EXPECT_EQ(rgb[0], 0.25f) << name;
+        EXPECT_EQ(rgb[1], 0.5f) << name;
+        EXPECT_EQ(rgb[2], 0.75f) << name;
+    }
+}
+
+// A 1 x 1 x 1 box whose top shows the material named, under `header`
+// (mtllib lines), the rest no material at all.
+std::string boxObj(const std::string& header, const std::string& material) {
+    return header +
+           "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nv 1 1 0\nv 1 1 1\nv 0 1 1\n"
+           "f 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n" +
+           (material.empty() ? "" : "usemtl " + material + "\n") + "f 5 6 7 8\n";
+}
+
+TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
+    // The box's top seen from above at (2, 3); the second box, at (5, 3),
+    // names no material at all and shows the default.
+    enum Shows { Amber, Blue, Red, TheDefault };
+    struct Case {
+        const char* what;
+        std::string obj, mtl;
+        const char* dress;
+        Shows top;
+    } cases[] = {
+        {"no library", boxObj("", "amber"), "", "", Amber},
+        {"a variant of the name", boxObj("", "flamber2"), "", "", Amber},
+        {"its library defines it", boxObj("mtllib box.mtl\n", "amber"), "newmtl amber\nKd 0 0 1\n",
+         "", Blue},
+        {"its library defines others", boxObj("mtllib box.mtl\n", "amber"),
+         "newmtl other\nKd 0 0 1\n", "", Amber},
+        {"its library is missing", boxObj("mtllib gone.mtl\n", "amber"), "", "", Amber},
+        {"a name of no colour", boxObj("", "ship2"), "", "", TheDefault},
+        {"the design's material over it", boxObj("", "amber"), "",
+         "<material name='amber' color='FFFF0000'/>", Red},
+    };
+    for (const Case& c : cases) {
+        std::string box = "y='300' width='100' depth='100' height='100' ";
+        std::string xml =
+            "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture "
+            "name='A' x='200' model='3/box.obj' " +
+            box + ">" + c.dress +
+            "</pieceOfFurniture><pieceOfFurniture name='B' x='500' model='4/box.obj' " + box +
+            "/></home>";
+        std::vector<HomeEntry> entries = {
+            {"Home.xml", xml}, {"3/box.obj", c.obj}, {"4/box.obj", boxObj("", "")}};
+        if (!c.mtl.empty()) {
+            entries.push_back({"3/box.mtl", c.mtl});
+        }
+        Model model = readHomeModelOf(writeHomeZip(testNameOf(c.what) + ".sh3d", entries));
+        int top = rayTopLook(model, 2.0, 3.0), plain = rayTopLook(model, 5.0, 3.0);
+        ASSERT_GE(top, 0) << c.what;
+        ASSERT_GE(plain, 0) << c.what;
+        const float* rgb = model.looks[(size_t)top].color;
+        const float* fallback = model.looks[(size_t)plain].color;
+        float amber[3], blue[3] = {0, 0, 1}, red[3] = {1, 0, 0};
+        ASSERT_TRUE(colourOfMaterialName("amber", amber));
+        const float* want = c.top == Amber  ? amber
+                            : c.top == Blue ? blue
+                            : c.top == Red  ? red
+                                            : fallback;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(rgb[i], want[i], 1e-6) << c.what << " channel " << i;
+        }
+        EXPECT_NE(fallback[0], amber[0]) << c.what << ": the plain box is not amber";
+    }
+}
+
+} // namespace
