@@ -10,9 +10,6 @@ import="$root/tools/import"
 # Each stage may use the ones before it. run/ drives them all, and hands
 # the watch what its child runs.
 stages=(watch prepare read home reduce bake write run)
-# read/ hands a .sh3d file to home/, which reads its furniture through
-# read/: the one pair that still calls both ways.
-allowed=("read -> home")
 
 indexOf() {
     local i
@@ -50,8 +47,7 @@ while IFS= read -r file; do
         [ -z "$to" ] || [ "$to" = "$from" ] && continue
         if [[ "$header" == *_internal.h ]]; then
             fault "$relative includes $to/$header, private to $to/"
-        elif [[ "$relative" == tools/import/* ]] && [ "$(indexOf "$to")" -ge "$(indexOf "$from")" ] &&
-            [[ ! " ${allowed[*]/%/;} " == *" $from -> $to;"* ]]; then
+        elif [[ "$relative" == tools/import/* ]] && [ "$(indexOf "$to")" -ge "$(indexOf "$from")" ]; then
             fault "$relative ($from/) includes $to/$header, of a stage after it"
         fi
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")

@@ -1,5 +1,6 @@
 #include "home_rays.h"
 
+#include "sh3d.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -72,7 +73,7 @@ std::string writeHomeOf(const std::string& name, const std::string& elements) {
 Model readHomeModelOf(const std::string& path, const ImportOptions& options) {
     Model model;
     Diagnostic problem;
-    EXPECT_TRUE(readModel(path.c_str(), options, &model, &problem)) << problem.text;
+    EXPECT_TRUE(readHome(path.c_str(), options, &model, &problem)) << problem.text;
     return model;
 }
 

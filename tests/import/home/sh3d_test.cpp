@@ -289,7 +289,7 @@ TEST(HomeCameras, ObserverAndViewpointsBecomeStartPoses) {
     unknown.viewpoint = "Attic";
     Model model;
     Diagnostic problem;
-    EXPECT_FALSE(readModel(path.c_str(), unknown, &model, &problem));
+    EXPECT_FALSE(readHome(path.c_str(), unknown, &model, &problem));
     EXPECT_EQ(problem.text,
               "the home has no viewpoint named \"Attic\"; it has \"Kitchen\", \"Hall\"");
 }
@@ -466,7 +466,7 @@ TEST(HomeRefusals, HostileHomesAreRefusedWithTheReason) {
         std::string path = writeHomeZip(testNameOf(c.what) + ".sh3d", c.entries);
         Model model;
         Diagnostic problem;
-        EXPECT_FALSE(readModel(path.c_str(), {}, &model, &problem)) << c.what;
+        EXPECT_FALSE(readHome(path.c_str(), {}, &model, &problem)) << c.what;
         EXPECT_EQ(problem.text, c.error) << c.what;
         EXPECT_EQ(problem.file, path) << c.what;
     }
@@ -489,7 +489,7 @@ TEST(HomeRefusals, EntryUnpackingPastItsDeclaredSizeIsRefused) {
     path = writeTempFile("lying.sh3d", bytes);
     Model model;
     Diagnostic problem;
-    EXPECT_FALSE(readModel(path.c_str(), {}, &model, &problem));
+    EXPECT_FALSE(readHome(path.c_str(), {}, &model, &problem));
     EXPECT_EQ(problem.text, "Home.xml holds more or less than the zip says; the file is damaged");
 }
 
@@ -497,7 +497,7 @@ TEST(HomeRefusals, FileThatIsNoZipIsRefused) {
     std::string path = writeTempFile("plain.sh3d", "<home/>");
     Model model;
     Diagnostic problem;
-    EXPECT_FALSE(readModel(path.c_str(), {}, &model, &problem));
+    EXPECT_FALSE(readHome(path.c_str(), {}, &model, &problem));
     EXPECT_EQ(problem.text, "cannot open the home as a zip: Not a zip archive");
 }
 

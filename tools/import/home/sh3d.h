@@ -138,6 +138,10 @@ bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
 void buildHome(const HomeDesign& design, Model* model);
 // The whole read, as readModel does it for other models.
 bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
+// What a run reads each file with: a home by readHome, any other model by
+// readModel.
+bool readModelOrHome(const char* path, const ImportOptions& options, Model* model,
+                     Diagnostic* problem);
 
 // Leaves out the levels the design hides (viewable='false') with everything
 // on them, saying so in one note, and orders the levels by elevation, then

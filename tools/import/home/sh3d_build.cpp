@@ -276,3 +276,15 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
     }
     return true;
 }
+
+bool readModelOrHome(const char* path, const ImportOptions& options, Model* model,
+                     Diagnostic* problem) {
+    if (isHomePath(path)) {
+        return readHome(path, options, model, problem);
+    }
+    if (!options.viewpoint.empty()) {
+        *problem = errorIn(path, "--viewpoint names a viewpoint of a Sweet Home 3D home (.sh3d)");
+        return false;
+    }
+    return readModel(path, options, model, problem);
+}

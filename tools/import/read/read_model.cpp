@@ -4,7 +4,6 @@
 // hostile files.
 #include "prepare_model.h"
 #include "scene_reader_internal.h"
-#include "sh3d.h"
 
 #include <algorithm>
 #include <assimp/DefaultLogger.hpp>
@@ -306,13 +305,6 @@ void setReadProgress(bool (*report)(double)) {
 }
 
 bool readModel(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem) {
-    if (isHomePath(path)) {
-        return readHome(path, options, model, problem);
-    }
-    if (!options.viewpoint.empty()) {
-        *problem = errorIn(path, "--viewpoint names a viewpoint of a Sweet Home 3D home (.sh3d)");
-        return false;
-    }
     return readWith(path, nullptr, 0, nullptr, options, model, problem);
 }
 

@@ -7,6 +7,7 @@
 #include "import.h"
 #include "merge.h"
 #include "progress_internal.h"
+#include "sh3d.h"
 #include "watch.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ bool readModels(const std::vector<std::string>& models, const ImportOptions& opt
         beginStage("reading", share * (double)i, share * (double)(i + 1));
         setReadProgress(reportProgress);
         watchReading(models[i].c_str());
-        bool read = readModel(models[i].c_str(), options, &(*parts)[i], problem);
+        bool read = readModelOrHome(models[i].c_str(), options, &(*parts)[i], problem);
         setReadProgress(nullptr);
         watchReadOver();
         if (!read) {
