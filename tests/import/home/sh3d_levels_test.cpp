@@ -208,6 +208,68 @@ TEST(HomeBaseboards, FollowAnArchedWallOnBothSides) {
     }
 }
 
+TEST(HomeBaseboards, MeetOnTheMitreAtJoinedCorners) {
+    // Four walls 20 cm thick round a 4 m square, joined end to start, their
+    // left sides outside. Wall a (along x at y 0) has red boards, wall d
+    // (along y at x 0) green ones, 2 cm thick and 10 cm high on both sides;
+    // b and c have none. At the corner at (0, 0) the outside boards meet
+    // round (-10, -10) cm and the inside ones round (10, 10) cm, each on
+    // the diagonal.
+    const std::string board = "<baseboard attribute='leftSideBaseboard' thickness='2' "
+                              "height='10' color='%'/><baseboard attribute='rightSideBaseboard' "
+                              "thickness='2' height='10' color='%'/>";
+    auto boards = [&board](const char* color) {
+        std::string out = board;
+        for (size_t at; (at = out.find('%')) != std::string::npos;) {
+            out.replace(at, 1, color);
+        }
+        return out;
+    };
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<wall id='a' wallAtStart='d' wallAtEnd='b' xStart='0' yStart='0' xEnd='400' yEnd='0' "
+        "thickness='20'>" +
+        boards("FFFF0000") +
+        "</wall><wall id='b' wallAtStart='a' wallAtEnd='c' xStart='400' yStart='0' xEnd='400' "
+        "yEnd='400' thickness='20'/>"
+        "<wall id='c' wallAtStart='b' wallAtEnd='d' xStart='400' yStart='400' xEnd='0' "
+        "yEnd='400' thickness='20'/>"
+        "<wall id='d' wallAtStart='c' wallAtEnd='a' xStart='0' yStart='400' xEnd='0' yEnd='0' "
+        "thickness='20'>" +
+        boards("FF00FF00") + "</wall></home>";
+    Model model = readHomeModelOf(writeHomeZip("mitre.sh3d", {{"Home.xml", xml}}));
+    struct Case {
+        const char* what;
+        double x, z; // plan centimetres
+        int tops;    // board tops over the point
+        float red;   // of that one top
+    } cases[] = {
+        {"outside, a's side of the mitre", -10.5, -11.5, 1, 1},
+        {"outside, d's side of the mitre", -11.5, -10.5, 1, 0},
+        {"outside, past both boards", -12.3, -11, 0, -1},
+        {"outside, past the mitre's corner", -12.2, -12.3, 0, -1},
+        {"inside, a's side of the mitre", 11.5, 10.5, 1, 1},
+        {"inside, d's side of the mitre", 10.5, 11.5, 1, 0},
+        {"inside, off both boards", 12.3, 12.2, 0, -1},
+        {"outside at a's far end, flush with b", 409.5, -11, 1, 1},
+        {"outside past a's far end", 410.5, -11, 0, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Hit> tops = hitsAlong(model, c.x / 100, c.z / 100, 0.05, 0.15);
+        ASSERT_EQ(tops.size(), (size_t)c.tops) << c.what;
+        if (c.tops == 1) {
+            EXPECT_NEAR(tops[0].y, 0.10, 1e-6) << c.what;
+            EXPECT_EQ(tops[0].color[0], c.red) << c.what;
+        }
+    }
+    // Along the diagonal at the boards' feet: stopped where the notch
+    // would be, free just outside both boards.
+    EXPECT_TRUE(rayBlocked(model, {-1, 0.05, -1}, {-0.105, 0.05, -0.105}));
+    EXPECT_FALSE(rayBlocked(model, {-1, 0.05, -1}, {-0.123, 0.05, -0.123}));
+    EXPECT_TRUE(rayBlocked(model, {2, 0.05, 2}, {0.115, 0.05, 0.115}));
+    EXPECT_FALSE(rayBlocked(model, {2, 0.05, 2}, {0.123, 0.05, 0.123}));
+}
+
 TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
     const std::string path = writeHomeOf(
         "options.sh3d", "<observerCamera attribute='observerCamera' x='100' y='200' z='170' "

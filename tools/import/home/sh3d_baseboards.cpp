@@ -57,11 +57,31 @@ void addQuad(Model* model, Vec2 p0, Vec2 p1, double b, double t, Vec2 facing, in
                    normal, look, plane);
 }
 
+// The board's outer edge across from side point u: on the outline of the
+// boards at the side's ends, where the next wall's board meets it, and
+// square across from a break.
+Vec2 outerPoint(const Side& side, const Side& outer, double u, double thickness) {
+    if (std::fabs(u - side.ua) < 1e-6) {
+        return outer.a;
+    }
+    if (std::fabs(u - side.ub) < 1e-6) {
+        return outer.b;
+    }
+    return sidePoint(side, u) + side.facing * thickness;
+}
+
+// The end of the board between p and its outer edge q, facing along
+// `away` but square to the line from p to q, which a mitre slants.
+void addBoardEnd(Model* model, Vec2 p, Vec2 q, double b, double t, Vec2 away, int look) {
+    Vec2 across = unit(q - p), normal = {across.y, -across.x};
+    addQuad(model, p, q, b, t, dot(normal, away) < 0 ? normal * -1 : normal, look);
+}
+
 } // namespace
 
 void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame, const Side& side,
-                  const std::vector<CutOut>& cuts, const HomeBaseboard& board, int sideLook,
-                  bool closeStart, bool closeEnd) {
+                  const Side& outer, const std::vector<CutOut>& cuts, const HomeBaseboard& board,
+                  int sideLook, bool closeStart, bool closeEnd) {
     if (!board.set || board.thickness <= 0 || board.height <= 0) {
         return;
     }
@@ -75,15 +95,16 @@ void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame
             continue;
         }
         Vec2 p0 = sidePoint(side, run.first), p1 = sidePoint(side, run.second);
-        Vec2 q0 = p0 + side.facing * board.thickness, q1 = p1 + side.facing * board.thickness;
+        Vec2 q0 = outerPoint(side, outer, run.first, board.thickness);
+        Vec2 q1 = outerPoint(side, outer, run.second, board.thickness);
         addQuad(model, q0, q1, b, t, side.facing, look, side.plane);
         addHomePolygon(model, {mapPoint(p0, t), mapPoint(p1, t), mapPoint(q1, t), mapPoint(q0, t)},
                        up, look, side.plane);
         if (run.first > first + 1e-6 || closeStart) {
-            addQuad(model, p0, q0, b, t, frame.dir * -1, look);
+            addBoardEnd(model, p0, q0, b, t, frame.dir * -1, look);
         }
         if (run.second < last - 1e-6 || closeEnd) {
-            addQuad(model, p1, q1, b, t, frame.dir, look);
+            addBoardEnd(model, p1, q1, b, t, frame.dir, look);
         }
     }
 }

@@ -85,7 +85,8 @@ void addEnd(Model* model, const WallFrame& frame, const Side& left, const Side& 
 void addReveals(Model* model, const WallFrame& frame, const Side& left, const Side& right,
                 const CutOut& cut);
 // The side's baseboard, a slim box against it, broken where an opening
-// reaches down into it; closed at the side's start or end when asked.
+// reaches down into it; closed at the side's start or end when asked. Its
+// outer face ends where `outer` does (mitred at a joint), square at a break.
 void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame, const Side& side,
-                  const std::vector<CutOut>& cuts, const HomeBaseboard& board, int sideLook,
-                  bool closeStart, bool closeEnd);
+                  const Side& outer, const std::vector<CutOut>& cuts, const HomeBaseboard& board,
+                  int sideLook, bool closeStart, bool closeEnd);

@@ -51,15 +51,33 @@ int arcPieces(double outerLength) {
     return std::min(pieces, maxArcPieces);
 }
 
-Outline unjoinedOutline(const HomeWall& wall) {
+// How far the wall's outline reaches out on each side: half its thickness,
+// and, for the outline of its baseboards, their thickness beyond that.
+struct Reach {
+    double left, right;
+};
+
+double boardThickness(const HomeBaseboard& board) {
+    return board.set && board.thickness > 0 && board.height > 0 ? board.thickness : 0;
+}
+
+Reach wallReach(const HomeWall& wall, bool withBoards) {
+    double half = wall.thickness / 2;
+    if (!withBoards) {
+        return {half, half};
+    }
+    return {half + boardThickness(wall.leftBaseboard), half + boardThickness(wall.rightBaseboard)};
+}
+
+Outline unjoinedOutline(const HomeWall& wall, bool withBoards = false) {
     Outline outline;
     Vec2 start = {wall.xStart, wall.yStart}, end = {wall.xEnd, wall.yEnd};
-    double half = wall.thickness / 2;
+    Reach reach = wallReach(wall, withBoards);
     if (!isArched(wall)) {
         Vec2 dir = unit(end - start), left = {dir.y, -dir.x};
         outline.axis = {start, end};
-        outline.left = {start + left * half, end + left * half};
-        outline.right = {start - left * half, end - left * half};
+        outline.left = {start + left * reach.left, end + left * reach.left};
+        outline.right = {start - left * reach.right, end - left * reach.right};
         return outline;
     }
     // A positive extent turns the wall to its right: the arc's centre lies
@@ -70,14 +88,16 @@ Outline unjoinedOutline(const HomeWall& wall) {
     double turn = extent > 0 ? 1.0 : -1.0;
     Vec2 centre = (start + end) * 0.5 - left * (turn * radius * std::cos(extent / 2));
     double from = std::atan2(start.y - centre.y, start.x - centre.x);
-    double outer = radius + wall.thickness / 2, inner = std::max(0.0, radius - wall.thickness / 2);
-    int pieces = arcPieces(outer * std::fabs(extent));
+    // The pieces are the wall's own, with or without its baseboards.
+    int pieces = arcPieces((radius + wall.thickness / 2) * std::fabs(extent));
+    double leftRadius = std::max(0.0, radius + turn * reach.left);
+    double rightRadius = std::max(0.0, radius - turn * reach.right);
     for (int i = 0; i <= pieces; i++) {
         double a = from + extent * i / pieces;
         Vec2 out = {std::cos(a), std::sin(a)};
         outline.axis.push_back(centre + out * radius);
-        outline.left.push_back(centre + out * (extent > 0 ? outer : inner));
-        outline.right.push_back(centre + out * (extent > 0 ? inner : outer));
+        outline.left.push_back(centre + out * leftRadius);
+        outline.right.push_back(centre + out * rightRadius);
     }
     return outline;
 }
@@ -131,12 +151,15 @@ bool buildable(const HomeWall& wall) {
     return wall.thickness > 0 && !(wall.xStart == wall.xEnd && wall.yStart == wall.yEnd);
 }
 
-std::vector<Outline> wallOutlines(const HomeDesign& design) {
+// The walls' outlines joined at their ends; with their baseboards, the
+// outlines of the boards' outer faces, which meet at the joints as the
+// walls' sides do, so that boards round a corner meet on its mitre.
+std::vector<Outline> wallOutlines(const HomeDesign& design, bool withBoards) {
     std::vector<Outline> unjoined, joined;
     std::map<std::string, size_t> byId;
     for (size_t i = 0; i < design.walls.size(); i++) {
         const HomeWall& wall = design.walls[i];
-        unjoined.push_back(buildable(wall) ? unjoinedOutline(wall) : Outline{});
+        unjoined.push_back(buildable(wall) ? unjoinedOutline(wall, withBoards) : Outline{});
         if (!wall.id.empty() && buildable(wall)) {
             byId.emplace(wall.id, i);
         }
@@ -199,8 +222,15 @@ Side pieceSide(const WallFrame& frame, const std::vector<Vec2>& joined,
     return side;
 }
 
+// A side's baseboard's outer face over piece i, from the boards' outline.
+Side boardSide(const Side& side, const std::vector<Vec2>& boards, size_t i) {
+    Side outer = side;
+    outer.a = boards[i], outer.b = boards[i + 1];
+    return outer;
+}
+
 void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& outline,
-               const std::vector<OpeningShape>& shapes, Model* model) {
+               const Outline& boards, const std::vector<OpeningShape>& shapes, Model* model) {
     Outline unjoined = unjoinedOutline(wall);
     size_t n = outline.axis.size() - 1;
     for (size_t i = 0; i < n; i++) {
@@ -213,10 +243,10 @@ void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& ou
         addSide(model, frame, left, cuts, frame.look[0]);
         addSide(model, frame, right, cuts, frame.look[1]);
         // A baseboard is closed at the wall's ends, not between arc pieces.
-        addBaseboard(model, design, frame, left, cuts, wall.leftBaseboard, frame.look[0], i == 0,
-                     i == n - 1);
-        addBaseboard(model, design, frame, right, cuts, wall.rightBaseboard, frame.look[1], i == 0,
-                     i == n - 1);
+        addBaseboard(model, design, frame, left, boardSide(left, boards.left, i), cuts,
+                     wall.leftBaseboard, frame.look[0], i == 0, i == n - 1);
+        addBaseboard(model, design, frame, right, boardSide(right, boards.right, i), cuts,
+                     wall.rightBaseboard, frame.look[1], i == 0, i == n - 1);
         addTop(model, frame, left, right);
         if (i == 0 && !outline.joinedStart) {
             addEnd(model, frame, left, right, false);
@@ -253,10 +283,11 @@ double levelElevation(const HomeDesign& design, const std::string& level) {
 
 void buildWalls(const HomeDesign& design, Model* model) {
     std::vector<OpeningShape> shapes = openingShapes(design, model);
-    std::vector<Outline> outlines = wallOutlines(design);
+    std::vector<Outline> outlines = wallOutlines(design, false);
+    std::vector<Outline> boards = wallOutlines(design, true);
     for (size_t i = 0; i < design.walls.size(); i++) {
         if (buildable(design.walls[i])) {
-            buildWall(design, design.walls[i], outlines[i], shapes, model);
+            buildWall(design, design.walls[i], outlines[i], boards[i], shapes, model);
         }
     }
 }
