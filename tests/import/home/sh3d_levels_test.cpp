@@ -38,6 +38,20 @@ std::vector<Hit> hitsAlong(const Model& model, double x, double z, double low, d
     return hits;
 }
 
+// The colour of the nearest face the segment a to b meets, red channel, or
+// -1 when it meets none.
+float nearestRed(const Model& model, const RayPoint& a, const RayPoint& b) {
+    double nearest = 2;
+    float red = -1;
+    for (const Triangle& t : model.triangles) {
+        std::optional<double> along = rayMeet(t, a, b);
+        if (along && *along < nearest) {
+            nearest = *along, red = model.looks[(size_t)t.look].color[0];
+        }
+    }
+    return red;
+}
+
 std::string square(double x0, double z0, double x1, double z1) {
     auto point = [](double x, double z) {
         return "<point x='" + std::to_string(x) + "' y='" + std::to_string(z) + "'/>";
@@ -83,6 +97,44 @@ TEST(HomeLevels, UpperFloorIsSeenFromBelowWhereNoCeilingIs) {
     EXPECT_EQ(hitsAlong(model, 1.03, 2.31, -1.0, 0.5).size(), 1u);
 }
 
+TEST(HomeLevels, UpperWallsStandThroughTheirSlabOntoTheWallsBelow) {
+    // A ground wall along x from 0 to 4 m, outside (-z) dark red, and over
+    // it the upper level's, its slab 12 cm from 2.5 to 2.62 m, outside half
+    // red, with a door at 2 m and a red baseboard; the upper room's floor
+    // (green) starts on the wall's inner side. Rays come from outside, 1 m
+    // off, and run into the room.
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>"
+        "<level id='g' name='Ground' elevation='0' height='250' floorThickness='12'/>"
+        "<level id='u' name='Upper' elevation='262' height='250' floorThickness='12'/>"
+        "<wall level='g' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+        "leftSideColor='FF400000'/>"
+        "<doorOrWindow level='u' x='200' y='0' elevation='0' width='90' depth='25' height='210'/>"
+        "<wall level='u' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+        "leftSideColor='FF800000'><baseboard attribute='leftSideBaseboard' thickness='1' "
+        "height='10' color='FFFF0000'/></wall>"
+        "<room level='u' floorColor='FF00FF00'>" +
+        square(0, 10, 400, 400) + "</room></home>";
+    Model model = readHomeModelOf(writeHomeZip("foot.sh3d", {{"Home.xml", xml}}));
+    struct Case {
+        const char* what;
+        double x, y;
+        float red; // of what the ray meets first; -1 nothing
+    } cases[] = {
+        {"the ground wall", 1.0, 2.0, 64 / 255.0f},
+        {"the upper wall through its slab", 1.0, 2.56, 128 / 255.0f},
+        {"the upper wall's foot under its door", 2.0, 2.56, 128 / 255.0f},
+        {"through the door", 2.0, 2.75, -1},
+        {"the baseboard on the upper floor", 1.0, 2.67, 1},
+        {"no baseboard across the door", 2.0, 2.67, -1},
+        {"above the baseboard", 1.0, 2.75, 128 / 255.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nearestRed(model, {c.x, c.y, -1}, {c.x, c.y, 0.5}), c.red) << c.what;
+    }
+    EXPECT_NEAR(*rayTop(model, 1.0, 0.0), 5.12, 1e-5) << "the upper wall's top";
+}
+
 TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
     // Two levels at elevation 0; the one with the higher index shows where
     // the two rooms overlap, whichever order the file lists them in.
@@ -108,20 +160,6 @@ TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {
             EXPECT_EQ(floors[0].color[0], c.red) << order << " " << c.x;
         }
     }
-}
-
-// The colour of the nearest face the segment a to b meets, red channel, or
-// -1 when it meets none.
-float nearestRed(const Model& model, const RayPoint& a, const RayPoint& b) {
-    double nearest = 2;
-    float red = -1;
-    for (const Triangle& t : model.triangles) {
-        std::optional<double> along = rayMeet(t, a, b);
-        if (along && *along < nearest) {
-            nearest = *along, red = model.looks[(size_t)t.look].color[0];
-        }
-    }
-    return red;
 }
 
 TEST(HomeBaseboards, RunAlongTheirSideAndStopAtOpenings) {

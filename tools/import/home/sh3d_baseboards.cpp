@@ -87,10 +87,10 @@ void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame
     }
     bool own = board.color.set || !board.texture.image.empty();
     int look = own ? homeLook(model, design, board.color, board.texture) : sideLook;
-    double b = frame.base, t = frame.base + board.height;
+    double b = frame.base + frame.foot, t = b + board.height;
     double first = std::min(side.ua, side.ub), last = std::max(side.ua, side.ub);
     const double up[3] = {0, 1, 0};
-    for (const Run& run : runsOf(side, cuts, board.height)) {
+    for (const Run& run : runsOf(side, cuts, frame.foot + board.height)) {
         if (run.second - run.first < 1e-6) {
             continue;
         }

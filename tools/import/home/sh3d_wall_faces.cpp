@@ -118,9 +118,9 @@ std::vector<Vec2> onPiece(const WallFrame& frame, std::vector<Vec2> polygon) {
 // The opening's front over (u, v): its shape where it faces along the
 // wall, else the span of its whole box.
 std::vector<std::vector<Vec2>> frontOf(const HomeOpening& opening, const OpeningShape& shape,
-                                       double along, double turn) {
+                                       double along, double turn, double foot) {
     double c = std::cos(turn), s = std::sin(turn);
-    double v0 = opening.elevation, v1 = opening.elevation + opening.height;
+    double v0 = foot + opening.elevation, v1 = v0 + opening.height;
     if (shape.empty() || std::fabs(c) < 0.5) {
         double half = opening.width / 2 * std::fabs(c) + opening.depth / 2 * std::fabs(s);
         return {{{along - half, v0}, {along + half, v0}, {along + half, v1}, {along - half, v1}}};
@@ -175,7 +175,8 @@ std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningSh
             continue;
         }
         CutOut cut;
-        for (const std::vector<Vec2>& polygon : frontOf(opening, shapes[i], along, turn)) {
+        for (const std::vector<Vec2>& polygon :
+             frontOf(opening, shapes[i], along, turn, frame.foot)) {
             std::vector<Vec2> kept = onPiece(frame, polygon);
             if (!kept.empty()) {
                 cut.polygons.push_back(kept);
@@ -308,6 +309,6 @@ TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, Vec2 
     plane.u[0] = right.x * 100.0 / texture.width;
     plane.u[2] = right.y * 100.0 / texture.width;
     plane.v[1] = 100.0 / texture.height;
-    plane.v[3] = -frame.base / texture.height;
+    plane.v[3] = -(frame.base + frame.foot) / texture.height;
     return plane;
 }

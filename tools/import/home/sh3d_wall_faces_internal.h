@@ -35,9 +35,10 @@ inline Vec2 unit(Vec2 a) {
 }
 
 struct WallFrame {
-    Vec2 start, dir, left; // left: unit normal towards the left side
-    double length, half;   // half: half the thickness
-    double base, heightStart, heightEnd;
+    Vec2 start, dir, left;               // left: unit normal towards the left side
+    double length, half;                 // half: half the thickness
+    double base, heightStart, heightEnd; // the foot, and the top above it
+    double foot = 0;  // the level's floor above the base: the slab the wall stands through
     int look[4];      // left side, right side, left colour, right colour
     int topLook = -1; // the top's own colour; -1: each half its side's
 };

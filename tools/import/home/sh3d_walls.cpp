@@ -193,10 +193,13 @@ WallFrame pieceFrame(const HomeDesign& design, const HomeWall& wall, const Outli
     frame.dir = frame.length > 0 ? (end - frame.start) * (1 / frame.length) : Vec2{1, 0};
     frame.left = {frame.dir.y, -frame.dir.x};
     frame.half = wall.thickness / 2;
-    frame.base = levelElevation(design, wall.level);
+    // Above the lowest level the designer stands a wall on the slab's
+    // underside, so that it meets the wall below without a gap.
+    frame.foot = slabUnder(design, wall.level);
+    frame.base = levelElevation(design, wall.level) - frame.foot;
     double h0 = wallHeight(design, wall), h1 = wall.heightAtEnd >= 0 ? wall.heightAtEnd : h0;
-    frame.heightStart = h0 + (h1 - h0) * i / n;
-    frame.heightEnd = h0 + (h1 - h0) * (i + 1) / n;
+    frame.heightStart = frame.foot + h0 + (h1 - h0) * i / n;
+    frame.heightEnd = frame.foot + h0 + (h1 - h0) * (i + 1) / n;
     frame.look[0] = homeLook(model, design, wall.left, wall.leftTexture);
     frame.look[1] = homeLook(model, design, wall.right, wall.rightTexture);
     // The designer draws each half of an uncoloured top in its side's
@@ -276,6 +279,15 @@ double levelElevation(const HomeDesign& design, const std::string& level) {
     for (const HomeLevel& candidate : design.levels) {
         if (candidate.id == level) {
             return candidate.elevation;
+        }
+    }
+    return 0;
+}
+
+double slabUnder(const HomeDesign& design, const std::string& level) {
+    for (const HomeLevel& candidate : design.levels) {
+        if (candidate.id == level && candidate.elevation > design.levels.front().elevation) {
+            return std::max(0.0, candidate.floorThickness);
         }
     }
     return 0;
