@@ -6,6 +6,7 @@
 #include "sh3d.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,24 +98,30 @@ TEST(HomeLevels, UpperFloorIsSeenFromBelowWhereNoCeilingIs) {
     EXPECT_EQ(hitsAlong(model, 1.03, 2.31, -1.0, 0.5).size(), 1u);
 }
 
+// A ground wall along x from 0 to 4 m, outside (-z) dark red, and over it
+// the upper level's, its slab 12 cm from 2.5 to 2.62 m, outside half red
+// and inside a little, with a door at 2 m and a red baseboard; the upper room's floor (green)
+// starts on that wall's inner side. Along x = 0 stands a ground wall only.
+std::string upperHome() {
+    return "<?xml version='1.0'?><home wallHeight='250'>"
+           "<level id='g' name='Ground' elevation='0' height='250' floorThickness='12'/>"
+           "<level id='u' name='Upper' elevation='262' height='250' floorThickness='12'/>"
+           "<wall level='g' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+           "leftSideColor='FF400000'/>"
+           "<wall level='g' xStart='0' yStart='0' xEnd='0' yEnd='400' thickness='20'/>"
+           "<doorOrWindow level='u' x='200' y='0' elevation='0' width='90' depth='25' "
+           "height='210'/>"
+           "<wall level='u' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
+           "leftSideColor='FF800000' rightSideColor='FF200000'><baseboard "
+           "attribute='leftSideBaseboard' thickness='1' "
+           "height='10' color='FFFF0000'/></wall>"
+           "<room level='u' floorColor='FF00FF00'>" +
+           square(0, 10, 400, 400) + "</room></home>";
+}
+
 TEST(HomeLevels, UpperWallsStandThroughTheirSlabOntoTheWallsBelow) {
-    // A ground wall along x from 0 to 4 m, outside (-z) dark red, and over
-    // it the upper level's, its slab 12 cm from 2.5 to 2.62 m, outside half
-    // red, with a door at 2 m and a red baseboard; the upper room's floor
-    // (green) starts on the wall's inner side. Rays come from outside, 1 m
-    // off, and run into the room.
-    const std::string xml =
-        "<?xml version='1.0'?><home wallHeight='250'>"
-        "<level id='g' name='Ground' elevation='0' height='250' floorThickness='12'/>"
-        "<level id='u' name='Upper' elevation='262' height='250' floorThickness='12'/>"
-        "<wall level='g' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
-        "leftSideColor='FF400000'/>"
-        "<doorOrWindow level='u' x='200' y='0' elevation='0' width='90' depth='25' height='210'/>"
-        "<wall level='u' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20' "
-        "leftSideColor='FF800000'><baseboard attribute='leftSideBaseboard' thickness='1' "
-        "height='10' color='FFFF0000'/></wall>"
-        "<room level='u' floorColor='FF00FF00'>" +
-        square(0, 10, 400, 400) + "</room></home>";
+    // Rays come from outside, 1 m off, and run into the room.
+    const std::string xml = upperHome();
     Model model = readHomeModelOf(writeHomeZip("foot.sh3d", {{"Home.xml", xml}}));
     struct Case {
         const char* what;
@@ -133,6 +140,32 @@ TEST(HomeLevels, UpperWallsStandThroughTheirSlabOntoTheWallsBelow) {
         EXPECT_EQ(nearestRed(model, {c.x, c.y, -1}, {c.x, c.y, 0.5}), c.red) << c.what;
     }
     EXPECT_NEAR(*rayTop(model, 1.0, 0.0), 5.12, 1e-5) << "the upper wall's top";
+}
+
+TEST(HomeLevels, SlabEdgeIsLeftOutWhereAWallThroughTheSlabHidesIt) {
+    Model model = readHomeModelOf(writeHomeZip("edges.sh3d", {{"Home.xml", upperHome()}}));
+    auto facesMet = [&model](const RayPoint& a, const RayPoint& b) {
+        return std::count_if(model.triangles.begin(), model.triangles.end(),
+                             [&](const Triangle& t) { return rayMeet(t, a, b).has_value(); });
+    };
+    struct Case {
+        const char* what;
+        RayPoint from, to; // across the room's outline, 6 cm up its slab's edge
+        long faces;
+        float red; // of the nearest
+    } cases[] = {
+        {"along the upper wall: the wall alone",
+         {1.03, 2.56, 2},
+         {1.03, 2.56, 0.05},
+         1,
+         32 / 255.0f},
+        {"along a ground wall only: the edge", {-1, 2.56, 2.03}, {0.05, 2.56, 2.03}, 1, 0},
+        {"where no wall is: the edge", {5, 2.56, 2.03}, {3.9, 2.56, 2.03}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(facesMet(c.from, c.to), c.faces) << c.what;
+        EXPECT_EQ(nearestRed(model, c.from, c.to), c.red) << c.what;
+    }
 }
 
 TEST(HomeLevels, FloorsAtOneElevationShowTheLaterLevelsWhereTheyOverlap) {

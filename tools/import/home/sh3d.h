@@ -165,6 +165,15 @@ void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corn
 // one that cannot be had becomes a note and its surfaces keep their colour.
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 void buildWalls(const HomeDesign& design, Model* model);
+// A wall's outline on the plan as it is built, joints and all: its left
+// side from start to end, then its right side back.
+using PlanOutline = std::vector<std::array<double, 2>>;
+// Each wall's, in the design's order; empty for a wall that is not built.
+std::vector<PlanOutline> wallPlanOutlines(const HomeDesign& design);
+// The edge of a room's slab from bottom up to top (centimetres), facing
+// out, but where it lies within one of the walls' outlines.
+void addSlabEdge(Model* model, const HomeRoom& room, double bottom, double top, int look,
+                 const std::vector<PlanOutline>& walls);
 // The top of the highest wall on no level, or the home's wall height when
 // there is none.
 double highestWallTop(const HomeDesign& design);

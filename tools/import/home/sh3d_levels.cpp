@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -22,6 +23,9 @@ const size_t maxUndersidePieces = 20000;
 // Pieces cut in the whole home at most, a second's work or so: a hostile
 // home of many rooms of many points in one plane stops being cut there.
 const int64_t maxCuttingWork = 4000000;
+// Slab edges times walls' corners compared at most in the whole home, to
+// leave out the edges that walls hide; past that every edge is drawn.
+const size_t maxEdgeWork = 4000000;
 
 // The part of polygon p on the left of a to b (inside = true) or right.
 Flat halfOf(const Flat& p, const std::array<double, 2>& a, const std::array<double, 2>& b,
@@ -206,31 +210,6 @@ void addPieces(Model* model, const std::vector<Flat>& pieces, double y, const do
     }
 }
 
-// The slab's edge all round, from its underside up to the floor, facing out.
-void addSlabEdge(Model* model, const HomeRoom& room, double bottom, double top, int look) {
-    size_t n = room.points.size() / 2;
-    double area = 0;
-    for (size_t i = 0; i < n; i++) {
-        size_t j = (i + 1) % n;
-        area += room.points[2 * i] * room.points[2 * j + 1] -
-                room.points[2 * j] * room.points[2 * i + 1];
-    }
-    for (size_t i = 0; i < n; i++) {
-        size_t j = (i + 1) % n;
-        double x0 = room.points[2 * i], z0 = room.points[2 * i + 1];
-        double x1 = room.points[2 * j], z1 = room.points[2 * j + 1];
-        // Outward is to the right of each edge when the outline's area
-        // comes out positive, to the left otherwise.
-        double sign = area > 0 ? 1 : -1;
-        double facing[3] = {sign * (z1 - z0), 0, -sign * (x1 - x0)};
-        std::vector<Point> quad = {{x0 / 100, bottom / 100, z0 / 100},
-                                   {x1 / 100, bottom / 100, z1 / 100},
-                                   {x1 / 100, top / 100, z1 / 100},
-                                   {x0 / 100, top / 100, z0 / 100}};
-        addHomePolygon(model, quad, facing, look);
-    }
-}
-
 } // namespace
 
 void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
@@ -281,6 +260,26 @@ bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room) {
 
 namespace {
 
+// Each level's walls' outlines, to leave out the slab edges they hide; none
+// when comparing every edge with them would be too much work.
+std::map<std::string, std::vector<PlanOutline>> hidingWalls(const HomeDesign& design) {
+    std::vector<PlanOutline> outlines = wallPlanOutlines(design);
+    std::map<std::string, std::vector<PlanOutline>> wallsOn;
+    std::map<std::string, size_t> corners;
+    for (size_t i = 0; i < design.walls.size(); i++) {
+        wallsOn[design.walls[i].level].push_back(outlines[i]);
+        corners[design.walls[i].level] += outlines[i].size();
+    }
+    size_t work = 0;
+    for (const HomeRoom& room : design.rooms) {
+        work += room.points.size() / 2 * corners[room.level];
+        if (work > maxEdgeWork) {
+            return {};
+        }
+    }
+    return wallsOn;
+}
+
 // A floor under the floors of later levels at its elevation, where it shows.
 void addCoveredFloor(Cutter* cutter, const HomeRoom& room, Model* model) {
     const HomeDesign& design = cutter->design;
@@ -295,8 +294,10 @@ void addCoveredFloor(Cutter* cutter, const HomeRoom& room, Model* model) {
               floorPlane(room.floorTexture));
 }
 
-// The slab under a room above the lowest level, with its edge.
-void addSlab(Cutter* cutter, const HomeRoom& room, const HomeLevel& level, Model* model) {
+// The slab under a room above the lowest level, with its edge where no wall
+// of the level, standing through the slab, hides it.
+void addSlab(Cutter* cutter, const HomeRoom& room, const HomeLevel& level,
+             const std::vector<PlanOutline>& walls, Model* model) {
     const HomeDesign& design = cutter->design;
     double top = level.elevation, bottom = top - level.floorThickness;
     int look = homeLook(model, design, room.floor, room.floorTexture);
@@ -304,7 +305,7 @@ void addSlab(Cutter* cutter, const HomeRoom& room, const HomeLevel& level, Model
     addPieces(model, undersideOf(cutter, room, bottom), bottom, down, look,
               floorPlane(room.floorTexture));
     if (bottom < top) {
-        addSlabEdge(model, room, bottom, top, look);
+        addSlabEdge(model, room, bottom, top, look, walls);
     }
 }
 
@@ -316,6 +317,7 @@ void buildLevelFloors(const HomeDesign& design, Model* model) {
     }
     Cutter cutter(design);
     double lowest = design.levels.front().elevation;
+    std::map<std::string, std::vector<PlanOutline>> wallsOn = hidingWalls(design);
     for (const HomeRoom& room : design.rooms) {
         if (!room.floorVisible || room.points.size() < 6) {
             continue;
@@ -325,7 +327,7 @@ void buildLevelFloors(const HomeDesign& design, Model* model) {
         }
         const HomeLevel* level = levelOf(design, room.level);
         if (level && level->elevation > lowest) {
-            addSlab(&cutter, room, *level, model);
+            addSlab(&cutter, room, *level, wallsOn[room.level], model);
         }
     }
 }

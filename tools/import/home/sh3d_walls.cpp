@@ -293,6 +293,20 @@ double slabUnder(const HomeDesign& design, const std::string& level) {
     return 0;
 }
 
+std::vector<PlanOutline> wallPlanOutlines(const HomeDesign& design) {
+    std::vector<PlanOutline> plans;
+    for (const Outline& outline : wallOutlines(design, false)) {
+        plans.emplace_back();
+        for (Vec2 p : outline.left) {
+            plans.back().push_back({p.x, p.y});
+        }
+        for (auto p = outline.right.rbegin(); p != outline.right.rend(); ++p) {
+            plans.back().push_back({p->x, p->y});
+        }
+    }
+    return plans;
+}
+
 void buildWalls(const HomeDesign& design, Model* model) {
     std::vector<OpeningShape> shapes = openingShapes(design, model);
     std::vector<Outline> outlines = wallOutlines(design, false);
