@@ -84,8 +84,11 @@ bool lineTo(PathRead* read, Point2 p) {
     return true;
 }
 
+// Clamped before it becomes an int: a curve's turn can be past any int's
+// range, or no number at all.
 int edgesFor(double turn) {
-    return std::clamp((int)std::ceil(std::fabs(turn) / curveStep), 1, maxCurveEdges);
+    double edges = std::ceil(std::fabs(turn) / curveStep);
+    return edges > maxCurveEdges ? maxCurveEdges : edges >= 1 ? (int)edges : 1;
 }
 
 double angleBetween(double ux, double uy, double vx, double vy) {
