@@ -18,6 +18,14 @@ struct WindowSettings {
 
 extern const WindowSettings fullScreenSettings;
 extern const WindowSettings windowedSettings;
+
+// How far the view reaches, in map units: what the importer and the
+// exporter measure a house against, which is in map units, not the
+// world's.
+double farDistanceInMap(const WindowSettings& settings);
+// The tangent of half the vertical field of view: half the picture's height
+// at one unit in front of the eye.
+double halfViewTangent(const WindowSettings& settings);
 // The near plane of both programs, in world units.
 extern const double nearDistance;
 

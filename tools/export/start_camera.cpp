@@ -8,7 +8,7 @@
 const double cameraYFov = windowedSettings.fieldOfView * M_PI / 180.0;
 const double cameraAspect = (double)windowedSettings.width / windowedSettings.height;
 const double cameraNear = nearDistance / worldScale;
-const double cameraFar = windowedSettings.farDistance / worldScale;
+const double cameraFar = farDistanceInMap(windowedSettings);
 
 void cameraRotation(const StartPose& pose, float quaternion[4]) {
     const double degree = M_PI / 180.0;

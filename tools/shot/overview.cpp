@@ -60,7 +60,7 @@ bool overviewPose(const Map& map, const WindowSettings& settings, double aspect,
     const double forward[3] = {sin(yaw) * cos(pitch), -sin(pitch), -cos(yaw) * cos(pitch)};
     const double right[3] = {cos(yaw), 0.0, sin(yaw)};
     const double up[3] = {sin(yaw) * sin(pitch), cos(pitch), -cos(yaw) * sin(pitch)};
-    double halfHeight = tan(settings.fieldOfView * degrees / 2.0);
+    double halfHeight = halfViewTangent(settings);
     double halfWidth = halfHeight * aspect;
     double centre[3];
     for (int axis = 0; axis < 3; axis++) {

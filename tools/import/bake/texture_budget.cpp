@@ -50,7 +50,7 @@ double sideLength(const Quad& quad, int from, int to) {
 }
 
 double armsLengthDensity() {
-    double halfTan = std::tan(fullScreenSettings.fieldOfView / 2.0 * M_PI / 180.0);
+    double halfTan = halfViewTangent(fullScreenSettings);
     return screenRows / (2.0 * armsLength * halfTan);
 }
 

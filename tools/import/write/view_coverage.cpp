@@ -82,7 +82,7 @@ void fill(const std::vector<Point>& polygon, const ViewGrid& grid, std::vector<c
 
 double viewCoverage(const StartPose& pose, const std::vector<Quad>& quads, const ViewGrid& grid) {
     const double nearPlane = nearDistance / worldScale;
-    const double farPlane = windowedSettings.farDistance / worldScale;
+    const double farPlane = farDistanceInMap(windowedSettings);
     std::vector<char> covered((size_t)grid.columns * grid.rows, 0);
     for (const Quad& quad : quads) {
         std::vector<Point> polygon;

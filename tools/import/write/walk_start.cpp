@@ -12,7 +12,7 @@ namespace {
 // program's view, the narrower of the two.
 double fittingDistance(double halfWidth, double halfHeight) {
     const WindowSettings& view = windowedSettings;
-    double halfTan = std::tan(view.fieldOfView / 2.0 * M_PI / 180.0);
+    double halfTan = halfViewTangent(view);
     double aspect = (double)view.width / view.height;
     return std::fmax(halfWidth / (halfTan * aspect), halfHeight / halfTan);
 }
@@ -89,7 +89,7 @@ bool moveToSeeTheModel(const StartPose& camera, const std::vector<Quad>& quads, 
         return false;
     }
     std::sort(depths.begin(), depths.end());
-    double half = windowedSettings.farDistance / worldScale / 2;
+    double half = farDistanceInMap(windowedSettings) / 2;
     double best = 0.0;
     for (double share : {0.0, 0.5, 1.0}) {
         double step = std::fmax(0.0, depths[(size_t)(share * (double)(depths.size() - 1))] - half);
@@ -116,7 +116,7 @@ StartPose defaultStart(const std::vector<Quad>& quads) {
             }
         }
     }
-    StartPose pose = {{0.0f, 1.7f, 0.0f}, 0.0f, 0.0f};
+    StartPose pose = {{0.0f, (float)eyeHeight, 0.0f}, 0.0f, 0.0f};
     if (quads.empty()) {
         return pose;
     }
@@ -130,7 +130,7 @@ StartPose defaultStart(const std::vector<Quad>& quads) {
     distance = std::fmax(distance * 1.1, 1.0);
     // Within what the windowed program draws, less a margin: a larger model
     // is better seen in part than not at all.
-    double viewDepth = windowedSettings.farDistance / worldScale - 5.0;
+    double viewDepth = farDistanceInMap(windowedSettings) - 5.0;
     distance = std::fmin(distance, std::fmax(1.0, viewDepth - size[side.depth]));
     pose.eye[side.across] = (float)centre[side.across];
     pose.eye[1] = (float)(low[1] + eyeHeight);
@@ -164,7 +164,7 @@ StartPose chooseStart(const ImportOptions& options, const GatheredHouse& house, 
     StartPose moved;
     double distance = 0.0;
     char words[200];
-    double farPlane = windowedSettings.farDistance / worldScale;
+    double farPlane = farDistanceInMap(windowedSettings);
     if (moveToSeeTheModel(house.camera, quads, &moved, &distance)) {
         snprintf(words, sizeof words,
                  "the model's camera shows nothing of it within %.3g m; the walk starts %.4g m "
