@@ -3,7 +3,6 @@
 #include "map.h"
 #include "platform.h"
 #include "state.h"
-#include "textures.h"
 
 #include <GL/glut.h>
 #include <cstdio>
@@ -32,11 +31,9 @@ int runRoomwalk(int argc, char** argv, const WindowSettings& settings) {
     }
     fprintf(stderr, " done.\n");
     fprintf(stderr, "reading textures...");
-    loadTextures();
+    startScene(readTextureWithDot);
     fprintf(stderr, " done.\n");
 
-    initView();
-    initRenderState();
     glutKeyboardFunc(onKeyboard);
     glutReshapeFunc(onReshape);
     glutDisplayFunc(onDisplay);

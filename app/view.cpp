@@ -6,6 +6,14 @@
 
 #include <GL/glu.h>
 
+void startScene(TextureReader read) {
+    // The textures are uploaded as they are read, into the context that
+    // draws them.
+    loadTexturesWith(read);
+    initView();
+    initRenderState();
+}
+
 void initView() {
     viewPosX = worldScale * theMap->startX;
     viewPosY = worldScale * theMap->startY;

@@ -3,6 +3,12 @@
 // that a picture is what the programs show.
 #pragma once
 
+#include "textures.h"
+
+// What the programs and a picture do once, in this order, with theMap set
+// and a GL context current: the map's textures read through `read` and
+// uploaded, the view at the map's start, the render state set.
+void startScene(TextureReader read);
 // The start pose of the map as the view.
 void initView();
 // The GL state the programs set once, before their first frame.

@@ -1,8 +1,9 @@
 // Drawing without a window: a GL context of Mesa's surfaceless EGL platform
 // on a framebuffer of any size, read back as a picture. No X server and no
-// DISPLAY, so it works where file managers run thumbnailers. The platform
-// services of platform.h answer as for a window that never has the focus:
-// no key held, no pointer, a real clock.
+// DISPLAY, so it works where file managers run thumbnailers. It is not a
+// third backend of platform.h: a picture is drawn by the scene alone, which
+// asks nothing of keys, pointer or clock; those belong to the programs'
+// controls and frame loop.
 #pragma once
 
 #include <cstdint>

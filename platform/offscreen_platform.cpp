@@ -1,5 +1,4 @@
 #include "offscreen.h"
-#include "platform.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -7,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -16,7 +14,6 @@ EGLContext context = EGL_NO_CONTEXT;
 EGLSurface surface = EGL_NO_SURFACE;
 int surfaceWidth = 0;
 int surfaceHeight = 0;
-timespec started = {0, 0};
 
 std::string eglFailure(const char* what) {
     char text[160];
@@ -84,7 +81,6 @@ bool makeSurface(EGLConfig config, int width, int height, std::string* reason) {
 
 bool openOffscreen(int width, int height, std::string* reason) {
     closeOffscreen();
-    clock_gettime(CLOCK_MONOTONIC, &started);
     if (width <= 0 || height <= 0 || width > maxOffscreenSide || height > maxOffscreenSide) {
         *reason = "a picture's sides must be from 1 to " + std::to_string(maxOffscreenSide);
         return false;
@@ -164,22 +160,4 @@ void closeOffscreen() {
     display = EGL_NO_DISPLAY;
     context = EGL_NO_CONTEXT;
     surface = EGL_NO_SURFACE;
-}
-
-// Nothing is pressed or pointed at in a picture.
-void beginInputFrame() {}
-short GetKeyState(int) {
-    return 0;
-}
-bool GetCursorPos(CursorPoint*) {
-    return false;
-}
-bool SetCursorPos(int, int) {
-    return false;
-}
-
-int clockTicks() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int)((now.tv_sec - started.tv_sec) * 1000 + (now.tv_nsec - started.tv_nsec) / 1000000);
 }

@@ -1,6 +1,8 @@
 // The few services of the desktop that the controls poll every frame: key
-// state, the pointer and a real-time clock. Two backends stand behind this
-// header: X11 for the programs, a fake that tests steer (fake_platform.h).
+// state, the pointer and a real-time clock. The programs link the X11 one,
+// the viewer's tests a fake they steer (fake_platform.h). Drawing offscreen
+// (offscreen.h) implements none of it: the scene it draws through asks
+// nothing of the desktop.
 #pragma once
 
 // Virtual-key codes. Letter keys are their upper-case character codes

@@ -8,17 +8,21 @@
 #include <cstdio>
 #include <new>
 
-namespace {
-
-void readWithDot(const char* fileName, Bitmap* bitmap) {
+void readTextureWithDot(const char* fileName, Bitmap* bitmap) {
     bitmap->load(fileName);
     fprintf(stderr, ".");
 }
 
-} // namespace
-
 void loadTextures() {
-    loadTexturesWith(readWithDot);
+    loadTexturesWith(readTextureWithDot);
+}
+
+void releaseTextures() {
+    if (textureIds) {
+        glDeleteTextures(theMap->numTextures, textureIds);
+        delete[] textureIds;
+        textureIds = nullptr;
+    }
 }
 
 void loadTexturesWith(TextureReader read) {

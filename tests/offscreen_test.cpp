@@ -10,12 +10,15 @@
 
 #include <GL/gl.h>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 
 TEST(Offscreen, ReadsBackTheFramebufferOfAnySizeTopRowFirst) {
-    const int sizes[][2] = {{1, 1}, {333, 77}, {2048, 1024}, {64, 4000}};
+    // The largest side it offers is given too, not only refused past it.
+    const int sizes[][2] = {{1, 1}, {333, 77}, {2048, 1024}, {64, 4000}, {maxOffscreenSide, 2},
+                            {3, maxOffscreenSide}};
     for (const auto& size : sizes) {
         int width = size[0], height = size[1];
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
@@ -64,6 +67,16 @@ const char* const wallMap = "0 -1 -4 0 0\n"
                             "-1 2 0\n-1 0 0\n1 0 0\n1 2 0\n"
                             "TEXTURE = 0\n"
                             "1 2 0\n1 0 0\n2 0 0\n2 2 0\n";
+
+// drawHouse works in the house's folder and goes back to the caller's.
+void expectFolder(const char* expected) {
+    char now[PATH_MAX];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, expected);
+    if (strcmp(now, expected) != 0) {
+        ASSERT_EQ(chdir(expected), 0);
+    }
+}
 
 struct Coverage {
     bool centre;       // the middle pixel drawn
@@ -121,8 +134,30 @@ TEST(DrawHouse, ShowsTheHouseFromThePoseOnATransparentBackground) {
         EXPECT_EQ(problems[0].severity, Severity::Warning);
         EXPECT_EQ(problems[0].file, "map_info/missing.bmp");
         EXPECT_NE(problems[0].text.find("drawn without it"), std::string::npos);
+        expectFolder(cwd);
     }
-    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(DrawHouse, AMapOverTheSurfacesAskedIsNotDrawn) {
+    std::string house = tempDir() + "/wall";
+    writeTempFile("wall/map_info/house.txt", wallMap);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (int64_t most : {1, 2}) {
+        ShotView view;
+        view.maxSurfaces = most;
+        Picture picture;
+        std::vector<Diagnostic> problems;
+        bool drawn = drawHouse(house, view, &picture, &problems);
+        EXPECT_EQ(drawn, most == 2);
+        ASSERT_FALSE(problems.empty());
+        if (most == 1) {
+            EXPECT_EQ(problems[0].text, "2 surfaces, more than the 1 a picture here draws");
+            EXPECT_EQ(problems[0].severity, Severity::Error);
+            EXPECT_EQ(problems[0].file, house + "/map_info/house.txt");
+        }
+        expectFolder(cwd);
+    }
 }
 
 TEST(DrawHouse, AMapThatCannotBeReadIsAnErrorOnItsLine) {
@@ -136,7 +171,7 @@ TEST(DrawHouse, AMapThatCannotBeReadIsAnErrorOnItsLine) {
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems[0].severity, Severity::Error);
     EXPECT_EQ(problems[0].line, 2);
-    ASSERT_EQ(chdir(cwd), 0);
+    expectFolder(cwd);
 }
 
 } // namespace

@@ -130,6 +130,9 @@ TEST(Halved, EachPixelIsItsFourWeightedByAlpha) {
          {0, 0, 0, 255, 100, 100, 100, 255, 200, 0, 0, 255, 100, 0, 40, 255},
          {100, 25, 35, 255}},
         {"nothing stays nothing", std::vector<uint8_t>(16, 0), {0, 0, 0, 0}},
+        {"means are rounded, not cut",
+         {0, 3, 2, 255, 1, 3, 2, 255, 1, 3, 2, 255, 1, 2, 2, 255},
+         {1, 3, 2, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +179,8 @@ TEST(ShotCommandLine, RefusesWhatItCannotDrawWithTheReason) {
     } cases[] = {
         {{"--size", "0x10", "house", "out.png"},
          "roomwalk-shot: error: --size takes WIDTHxHEIGHT in pixels, such as 400x320, not 0x10\n"},
+        {{"--size", "10x0", "house", "out.png"},
+         "roomwalk-shot: error: --size takes WIDTHxHEIGHT in pixels, such as 400x320, not 10x0\n"},
         {{"--size", "400", "house", "out.png"},
          "roomwalk-shot: error: --size takes WIDTHxHEIGHT in pixels, such as 400x320, not 400\n"},
         {{"--size", "9000x10", "house", "out.png"},
@@ -197,6 +202,12 @@ TEST(ShotCommandLine, RefusesWhatItCannotDrawWithTheReason) {
         EXPECT_EQ(run.status, 2) << c.message;
         EXPECT_EQ(run.err, c.message);
     }
+    // The largest side is taken: what stops this one is the missing house.
+    ToolRun run = runTool(runShot, {"roomwalk-shot", "--size", "8192x1", "no-such-house",
+                                    tempDir() + "/shot/largest.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.find("--size"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no-such-house"), std::string::npos) << run.err;
 }
 
 } // namespace

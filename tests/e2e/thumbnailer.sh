@@ -5,7 +5,8 @@
 # gives a PNG of the asked size, transparent in the corners with the model
 # in the middle; a broken model or one over the import's memory budget gives
 # no file and a non-zero status. Nothing is left in the home, /tmp or beside
-# the output.
+# the output. The build is bound at a place of its own in the sandbox, so
+# that where the project is cloned (under /tmp too) changes nothing.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -24,6 +25,20 @@ cp -R "$source/house" "$work/in/house"
 head -c 4096 /dev/urandom >"$work/in/broken.glb"
 # Sizes made up to ask for far more than any machine's budget at once.
 printf 'OFF\n2000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/in/huge.off"
+# Asks for about 1 GiB at once: within the importer's own budget on most
+# machines, over a thumbnail's.
+printf 'OFF\n80000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/in/big.off"
+# A house folder over the surfaces a thumbnail draws: 20001 small squares.
+mkdir -p "$work/in/crowd/map_info"
+awk 'BEGIN {
+    n = 20001
+    print "0 1 5 0 0"; print "NUM TEXTURES = 0"; print "NUM SURFACES = " n
+    for (i = 0; i < n; i++) {
+        x = i % 200; z = int(i / 200)
+        print "COLOR = 0.5 0.5 0.5"; print "SHININESS = 0"
+        print x, 0, z; print x, 0, z + 0.5; print x + 0.5, 0, z + 0.5; print x + 0.5, 0, z
+    }
+}' >"$work/in/crowd/map_info/house.txt"
 
 # thumbnail INPUT SIZE: runs the thumbnailer in the sandbox on INPUT (a path
 # under $work/in) into $work/out/thumb.png; its status is the thumbnailer's.
@@ -33,8 +48,8 @@ thumbnail() {
         --symlink usr/lib64 /lib64 --symlink usr/bin /bin --proc /proc --dev /dev \
         --unshare-all --die-with-parent --clearenv --setenv PATH /usr/bin \
         --setenv HOME /home/user --bind "$work/home" /home/user --bind "$work/tmp" /tmp \
-        --ro-bind "$build" "$build" --ro-bind "$work/in" /in --bind "$work/out" /out \
-        "$build/roomwalk-thumbnailer" -s "$2" "/in/$1" /out/thumb.png 2>"$work/err"
+        --ro-bind "$build" /build --ro-bind "$work/in" /in --bind "$work/out" /out \
+        /build/roomwalk-thumbnailer -s "$2" "/in/$1" /out/thumb.png 2>"$work/err"
 }
 
 # nothingLeft NAME: the home, /tmp and the output's folder hold nothing but
@@ -76,20 +91,38 @@ ldd "$build/roomwalk-import" | grep libasan >/dev/null && sanitized=true
 
 # Refused: input, a pattern of the importer's reason.
 while read -r input pattern; do
-    [ "$sanitized" = true ] && [ "$input" = huge.off ] && pattern="error:"
+    [ "$sanitized" = true ] && [[ "$input" = *.off ]] && pattern="error:"
     code=0
     thumbnail "$input" 128 || code=$?
     [ "$code" -ne 0 ] || fail "$input: exit status 0"
     [ ! -e "$work/out/thumb.png" ] || fail "$input: a thumbnail was written"
     grep -Eq -- "$pattern" "$work/err" || fail "$input: [$(cat "$work/err")] does not say [$pattern]"
-    grep -q "^roomwalk-thumbnailer: /in/$input: error: " "$work/err" ||
+    grep -q "^roomwalk-thumbnailer: /in/$input\(/map_info/house.txt\)\?: error: " "$work/err" ||
         fail "$input: the thumbnailer does not name the file [$(cat "$work/err")]"
     nothingLeft "$input"
 done <<CASES
 broken.glb roomwalk-import: /in/broken.glb: error:
 huge.off roomwalk-import: /in/huge.off: error: the model needs more memory than the .* budget
+big.off roomwalk-import: /in/big.off: error: the model needs more memory than the 768 MiB budget
+crowd roomwalk-thumbnailer: /in/crowd/map_info/house.txt: error: 20001 surfaces, more than the 20000 a picture here draws
 missing.obj roomwalk-thumbnailer: /in/missing.obj: error:
 CASES
+# The importer gets a thumbnail's budgets, whatever its own defaults: a
+# stand-in beside a copy of the thumbnailer logs its arguments first.
+mkdir "$work/bin"
+cp "$build/roomwalk-thumbnailer" "$work/bin/"
+cat >"$work/bin/roomwalk-import" <<SCRIPT
+#!/bin/bash
+printf '%s\n' "\$*" >"$work/args"
+exec "$build/roomwalk-import" "\$@"
+SCRIPT
+chmod +x "$work/bin/roomwalk-import"
+HOME="$work/home" "$work/bin/roomwalk-thumbnailer" -s 64 "$work/in/gallery.obj" "$work/out/thumb.png" \
+    2>"$work/err" || fail "with a logging importer: [$(cat "$work/err")]"
+budgets="--max-memory 768M --max-read-time 6 --max-surfaces 20000 --max-texels 4"
+[[ "$(cat "$work/args")" == "$budgets "* ]] ||
+    fail "the importer was run as [$(cat "$work/args")], not with [$budgets]"
+
 # A stop once the import is done, while the house is drawn, ends the
 # thumbnailer with nothing left beside the output. Should it have finished
 # first, its thumbnail is all there may be: either way nothing else.

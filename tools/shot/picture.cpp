@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "bitmap.h"
+#include "files.h"
 #include "map_file.h"
 #include "offscreen.h"
 #include "state.h"
@@ -12,6 +13,7 @@
 #include "textures.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -51,25 +53,22 @@ StartPose poseFor(const Map& map, const ShotView& view) {
 }
 
 void releaseWorld() {
-    if (textureIds) {
-        glDeleteTextures(theMap->numTextures, textureIds);
-        delete[] textureIds;
-        textureIds = nullptr;
-    }
+    releaseTextures();
     theMap = nullptr;
     closeOffscreen();
 }
 
-} // namespace
-
-bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
-               std::vector<Diagnostic>* problems) {
-    if (chdir(houseFolder.c_str()) != 0) {
-        problems->push_back(errorIn(houseFolder, "%s", systemError(errno).c_str()));
-        return false;
-    }
+// The house drawn from inside its folder, where the map names its textures.
+bool drawInFolder(const std::string& houseFolder, const ShotView& view, Picture* picture,
+                  std::vector<Diagnostic>* problems) {
     MapHandle map = readToolMap(mapPath, problems);
     if (!map) {
+        return false;
+    }
+    if (view.maxSurfaces > 0 && map->numSurfaces > view.maxSurfaces) {
+        // Named whole: the caller did not hand over the folder's inside.
+        problems->push_back(errorIn(inFolder(houseFolder, mapPath), "%d surfaces, more than the %lld a picture here draws",
+                                    map->numSurfaces, (long long)view.maxSurfaces));
         return false;
     }
     windowSettings = view.fullScreen ? fullScreenSettings : windowedSettings;
@@ -85,10 +84,8 @@ bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* pi
     }
     theMap = map.get();
     textureProblems = problems;
-    loadTexturesWith(readTexture);
+    startScene(readTexture);
     textureProblems = nullptr;
-    initView();
-    initRenderState();
     setProjection(view.width, view.height);
     drawFrame(false);
     picture->width = view.width;
@@ -99,6 +96,29 @@ bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* pi
         problems->push_back(errorIn("", "cannot read the picture back: %s", reason.c_str()));
     }
     return read;
+}
+
+} // namespace
+
+bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
+               std::vector<Diagnostic>* problems) {
+    int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (previous < 0 || chdir(houseFolder.c_str()) != 0) {
+        problems->push_back(errorIn(previous < 0 ? "." : houseFolder, "%s",
+                                    systemError(errno).c_str()));
+        if (previous >= 0) {
+            close(previous);
+        }
+        return false;
+    }
+    bool drawn = drawInFolder(houseFolder, view, picture, problems);
+    // The caller's relative paths mean what they meant before.
+    if (fchdir(previous) != 0) {
+        problems->push_back(errorIn(".", "cannot go back: %s", systemError(errno).c_str()));
+        drawn = false;
+    }
+    close(previous);
+    return drawn;
 }
 
 Picture halved(const Picture& picture) {

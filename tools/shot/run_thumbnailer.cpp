@@ -20,8 +20,20 @@ const char* const helpText =
     "Writes OUTPUT, a PNG of INPUT (a model, a house folder or its map) seen\n"
     "from above, in front and to the right, SIZE pixels on its longer side, on a\n"
     "transparent background. Needs no display. Models are imported by\n"
-    "roomwalk-import within its budgets, into a folder beside OUTPUT that is\n"
+    "roomwalk-import within a thumbnail's budgets (768 MiB, 6 s to read,\n"
+    "20000 surfaces, 4 million texels), into a folder beside OUTPUT that is\n"
     "removed afterwards. Exit status 0, or 2 with no OUTPUT written.\n";
+
+// A file manager runs one thumbnailer per file of a folder it shows, so a
+// thumbnail must end within seconds and a fraction of the machine whatever
+// the file holds: the importer's own budgets are for a model the user chose
+// to walk. Together they keep a thumbnail within 10 s and 1 GiB: the read,
+// then reducing and baking what at most 768 MiB can hold, then drawing at
+// most thumbnailSurfaces quads with a few MiB of textures.
+const char* const thumbnailMemory = "768M";
+const char* const thumbnailReadSeconds = "6";
+const int64_t thumbnailSurfaces = 20000;
+const char* const thumbnailTexels = "4"; // millions
 
 // The picture has the window's shape, and is drawn at twice the size and
 // halved, so that the edges of a small picture are smooth.
@@ -69,6 +81,9 @@ ShotView thumbnailView(int side) {
     int height = side * windowedSettings.height / longer;
     view.width = std::max(width, 1) * supersampling;
     view.height = std::max(height, 1) * supersampling;
+    // A house folder handed over as it is has not been through the
+    // importer's budgets: its drawing is held to the same number of surfaces.
+    view.maxSurfaces = thumbnailSurfaces;
     return view;
 }
 
@@ -99,8 +114,11 @@ int runThumbnailer(int argc, char** argv) {
     int stopped = 0;
     Picture picture;
     std::vector<Diagnostic> problems;
+    const std::vector<std::string> budgets = {
+        "--max-memory",   thumbnailMemory, "--max-read-time", thumbnailReadSeconds,
+        "--max-surfaces", std::to_string(thumbnailSurfaces), "--max-texels", thumbnailTexels};
     bool drawn =
-        drawInputs({files[0]}, work, {}, thumbnailView(side), &picture, &problems, &stopped);
+        drawInputs({files[0]}, work, budgets, thumbnailView(side), &picture, &problems, &stopped);
     if (stopped) {
         return 128 + stopped;
     }

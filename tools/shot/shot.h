@@ -21,6 +21,7 @@ struct ShotView {
     StartPose pose = {};     // with ViewKind::Pose: the eye in map units
     bool fullScreen = false; // the full-screen program's field of view and far distance
     int width = 400, height = 320;
+    int64_t maxSurfaces = 0; // a map with more is not drawn; 0 for no limit
 };
 
 // The overview: where the eye stands to see the whole house from above and
@@ -38,7 +39,8 @@ struct Picture {
 };
 
 // Draws the house in the folder (one holding map_info/house.txt), read as
-// the programs read it, and works in that folder while it does. Problems
+// the programs read it, and works in that folder while it does, going back
+// to the caller's afterwards. Problems
 // that still leave a picture (a texture that cannot be read) come back as
 // warnings beside true.
 bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
