@@ -9,6 +9,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 importer="$build/roomwalk-import"
+# The tests' build of the importer, which crashes where it is asked to.
+crashing="$build/tests/e2e_crashing_import"
 source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 models=/usr/share/assimp/models
 [ -d "$models" ] || { echo "import_budgets: $models missing (assimp-testmodels)" >&2; exit 1; }
@@ -26,7 +28,9 @@ refused() {
     [ "$(wc -l <"$work/$name.err")" -eq 1 ] && grep -Eqx -- "$pattern" "$work/$name.err" ||
         fail "$name: [$(cat "$work/$name.err")] does not match [$pattern]"
     [ -z "$(ls -A "$work/out")" ] || fail "$name: left $(ls -A "$work/out")"
-    pgrep -f "^$importer .*$work/out/house" >/dev/null && fail "$name: a process stayed behind"
+    # By the target alone: the program's path is the checkout's, which may
+    # hold what a pattern would read as more than itself.
+    pgrep -f -- "$work/out/house" >/dev/null && fail "$name: a process stayed behind"
     echo "$name: $(cat "$work/$name.err")" >&2
 }
 
@@ -87,7 +91,7 @@ refused assimp-crash "roomwalk-import: $work/crash.dae: error: the model reader 
 # temporary folder exists (whose removal is the command's job then).
 while read -r stage signal pattern; do
     refused "crash-$stage-$signal" "roomwalk-import: $work/triangle.obj: error: $pattern" \
-        env ROOMWALK_IMPORT_TEST_CRASH="$stage:$signal" "$importer" "$work/triangle.obj" "$work/out/house"
+        env ROOMWALK_IMPORT_TEST_CRASH="$stage:$signal" "$crashing" "$work/triangle.obj" "$work/out/house"
 done <<'EOF'
 read 11 the model reader crashed on this file \(SIGSEGV, Segmentation fault\); the file is probably damaged
 read 6 the model reader crashed on this file \(SIGABRT, Aborted\); the file is probably damaged
@@ -103,7 +107,7 @@ EOF
 cp -r "$work/kept" "$work/kept.before"
 for stage in write replace; do
     code=0
-    ROOMWALK_IMPORT_TEST_CRASH=$stage:9 "$importer" --force "$work/triangle.obj" "$work/kept" \
+    ROOMWALK_IMPORT_TEST_CRASH=$stage:9 "$crashing" --force "$work/triangle.obj" "$work/kept" \
         >/dev/null 2>&1 || code=$?
     [ "$code" -eq 2 ] || fail "kept, $stage: exit status $code, expected 2"
     diff -r "$work/kept.before" "$work/kept" >/dev/null || fail "kept, $stage: the old house changed"

@@ -60,6 +60,12 @@ void watchMovedAside(); // the house being replaced is out of place
 // the size to the command and ends; otherwise it returns.
 void watchOutOfMemory(size_t size);
 
+// Called in the child as it reaches the stages "read", "write" and
+// "replace" (the old house moved aside, the new one not yet in place). Null
+// in roomwalk-import; the tests' build of it sets a hook that crashes there,
+// which is how they show what a crash does to the command.
+extern void (*watchStageHook)(const char* stage);
+
 // What the child sends over its pipe: a kind byte, text, a NUL.
 enum WatchRecord : char {
     ModelRecord = 'm',    // reading starts: the model's path

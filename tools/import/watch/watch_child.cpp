@@ -3,7 +3,6 @@
 #include "watch.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,24 +66,15 @@ int64_t addressSpace() {
     return strtoll(text, nullptr, 10) * (int64_t)sysconf(_SC_PAGESIZE);
 }
 
-// The tests' way to show what a reader crash does to the command:
-// ROOMWALK_IMPORT_TEST_CRASH=STAGE:SIGNAL, STAGE "read", "write" or
-// "replace" (the old house moved aside, the new one not yet in place).
-void crashIfAsked(const char* stage) {
-    const char* asked = getenv("ROOMWALK_IMPORT_TEST_CRASH");
-    size_t length = strlen(stage);
-    if (!asked || strncmp(asked, stage, length) != 0 || asked[length] != ':') {
-        return;
+void passStage(const char* stage) {
+    if (watchStageHook) {
+        watchStageHook(stage);
     }
-    int signal = atoi(asked + length + 1);
-    signal = signal > 0 ? signal : SIGSEGV;
-    struct sigaction plain = {};
-    plain.sa_handler = SIG_DFL;
-    sigaction(signal, &plain, nullptr);
-    raise(signal);
 }
 
 } // namespace
+
+void (*watchStageHook)(const char* stage) = nullptr;
 
 void beWatched(int fd) {
     reportFd = fd;
@@ -104,7 +94,7 @@ void limitAddressSpace(int64_t budget) {
 
 void watchReading(const char* modelPath) {
     sendRecord(ModelRecord, modelPath);
-    crashIfAsked("read");
+    passStage("read");
 }
 
 void watchReadOver() {
@@ -119,7 +109,7 @@ void watchReadOver() {
 
 void watchFolder(const char* folder) {
     sendRecord(FolderRecord, folder);
-    crashIfAsked("write");
+    passStage("write");
 }
 
 void watchScratchFolder(const char* folder) {
@@ -128,7 +118,7 @@ void watchScratchFolder(const char* folder) {
 
 void watchMovedAside() {
     if (reportFd >= 0) {
-        crashIfAsked("replace");
+        passStage("replace");
     }
 }
 
