@@ -41,6 +41,14 @@ TEST(UnitFromSizeTest, FurnitureInCentimetresAndHousesInMetres) {
     EXPECT_EQ(unitFromSize(house).reason, "taken as millimetres: 1.5e+04 x 7000 x 1.2e+04 units "
                                           "would be a 150 m object as centimetres");
     EXPECT_EQ(unitFromSize(shed).reason, "taken as metres: 3 x 2.5 x 4 units, at most 50 m");
+    // A size that is not a number matches no rule and must not run past them.
+    const double unknown[2][3] = {{NAN, 2, 3}, {1, NAN, NAN}};
+    for (const auto& size : unknown) {
+        EXPECT_STREQ(unitFromSize(size).unit.symbol, "m");
+        EXPECT_NE(unitFromSize(size).reason.find("is not a number"), std::string::npos);
+    }
+    const double endless[3] = {INFINITY, 1, 1};
+    EXPECT_STREQ(unitFromSize(endless).unit.symbol, "mm");
 }
 
 // The size of the house an import writes, in metres along x, y, z.
@@ -226,6 +234,19 @@ std::string threeMfTriangle(const std::string& name, const std::string& attribut
     return path;
 }
 
+// An AMF file of one triangle, x by y, its <amf> with the attributes.
+std::string amfTriangle(const std::string& name, const std::string& attributes, double x, double y) {
+    std::string vertices;
+    for (const auto& v : {std::pair<double, double>{0, 0}, {x, 0}, {0, y}}) {
+        vertices += "<vertex><coordinates><x>" + std::to_string(v.first) + "</x><y>" +
+                    std::to_string(v.second) + "</y><z>0</z></coordinates></vertex>";
+    }
+    return writeTempFile(name, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<amf " + attributes +
+                                   "><object id=\"1\"><mesh><vertices>" + vertices +
+                                   "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3>"
+                                   "</triangle></volume></mesh></object></amf>\n");
+}
+
 // What the file states is taken: Assimp applies some units, the importer
 // the rest; --units and --scale replace it.
 TEST(UnitsTest, AModelComesInInTheUnitItsFileStates) {
@@ -270,6 +291,21 @@ TEST(UnitsTest, AModelComesInInTheUnitItsFileStates) {
          2.14,
          0.95,
          "  in millimetres, as the file says\n"},
+        {threeMfTriangle(dir + "inch.3mf", "unit=\"inch\"", 84, 37),
+         {},
+         84 * 0.0254,
+         37 * 0.0254,
+         "  in inches, as the file says\n"},
+        {amfTriangle(dir + "plain.amf", "", 2140, 950),
+         {},
+         2.14,
+         0.95,
+         "  in millimetres, as the file says\n"},
+        {amfTriangle(dir + "feet.amf", "unit=\"feet\"", 7, 3),
+         {},
+         7 * 0.3048,
+         3 * 0.3048,
+         "  in feet, as the file says\n"},
     };
     for (const auto& c : cases) {
         std::string model = c.model[0] == '/' ? c.model : tempDir() + "/" + c.model;

@@ -1,13 +1,14 @@
 // The size a model comes in at. A file that states its unit is taken at
 // its word (glTF is in metres; Assimp applies Collada's <unit> and IFC's
-// unit assignment itself, and leaves FBX's unit scale and 3MF's unit to
-// us); one that states none (OBJ, STL, PLY, 3DS, OFF...) is measured.
+// unit assignment itself, and leaves FBX's unit scale and the units of 3MF
+// and AMF to us); one that states none (OBJ, STL, PLY, 3DS, OFF...) is measured.
 #include "scene_reader_internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <zip.h>
 
@@ -118,14 +119,17 @@ std::string threeMfModelHead(const char* path, const uint8_t* bytes, size_t size
     return head;
 }
 
-// 3MF's unit attribute in metres, millimetres when it has none.
-double threeMfMetres(const std::string& head) {
-    std::string name = attributeOf(head, "model", "unit");
+// The unit attribute of 3MF's <model> or AMF's <amf> in metres,
+// millimetres when it has none, as both formats say. 3MF names "foot" and
+// "micron", AMF "feet" and "micrometer".
+double printedMetres(const std::string& head, const char* tag) {
+    std::string name = attributeOf(head, tag, "unit");
     const struct {
         const char* name;
         double metres;
-    } names[] = {{"micron", 1e-6}, {"millimeter", 0.001}, {"centimeter", 0.01},
-                 {"inch", 0.0254}, {"foot", 0.3048},      {"meter", 1.0}};
+    } names[] = {{"micron", 1e-6},     {"micrometer", 1e-6}, {"millimeter", 0.001},
+                 {"centimeter", 0.01}, {"inch", 0.0254},     {"foot", 0.3048},
+                 {"feet", 0.3048},     {"meter", 1.0}};
     for (const auto& known : names) {
         if (name == known.name) {
             return known.metres;
@@ -159,13 +163,21 @@ const LengthUnit* unitNamed(const char* text) {
 
 UnitChoice unitFromSize(const double size[3]) {
     double largest = std::max({size[0], size[1], size[2]});
+    UnitChoice choice;
+    char why[160];
+    if (std::isnan(largest) || std::isnan(size[0]) || std::isnan(size[1]) || std::isnan(size[2])) {
+        // Nothing to measure: the model is left at the size it has.
+        choice.unit = units[0];
+        snprintf(why, sizeof why, "taken as metres: its size (%s) is not a number",
+                 sizeText(size).c_str());
+        choice.reason = why;
+        return choice;
+    }
     const SizeRule* rule = &sizeRules[0];
-    while (!(largest <= rule->largestUnits)) {
+    while (!(largest <= rule->largestUnits) && rule + 1 < std::end(sizeRules)) {
         rule++;
     }
-    UnitChoice choice;
     choice.unit = *rule->unit;
-    char why[160];
     if (rule == &sizeRules[0]) {
         snprintf(why, sizeof why, "taken as metres: %s, at most %.4g m", sizeText(size).c_str(),
                  sizeRules[0].largestUnits);
@@ -196,7 +208,9 @@ ModelUnit modelUnit(const ImportOptions& options, const char* path, const uint8_
     } else if (endsWith(name, ".ifc") || endsWith(name, ".ifczip")) {
         declared = 1.0; // Assimp converts to metres
     } else if (endsWith(name, ".3mf")) {
-        declared = threeMfMetres(threeMfModelHead(path, bytes, size));
+        declared = printedMetres(threeMfModelHead(path, bytes, size), "model");
+    } else if (endsWith(name, ".amf")) {
+        declared = printedMetres(headOf(path, bytes, size), "amf");
     }
     if (options.hasScale || options.units) {
         unit.metresPerUnit = options.hasScale ? options.scale : options.units->metres;
