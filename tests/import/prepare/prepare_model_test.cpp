@@ -17,6 +17,10 @@ namespace {
 
 const std::string corpusIfc = "/usr/share/assimp/models/IFC/AC14-FZK-Haus.ifc";
 
+const char* const ifc4Unread =
+    "this IFC4 file's shapes include IfcTriangulatedFaceSet, an IFC4 entity that the IFC reader "
+    "does not read (it reads IFC2X3's shapes); export the model as IFC2X3 to walk it";
+
 struct HostileCase {
     const char* file; // in tests/fixtures/import
     const char* error;
@@ -55,6 +59,8 @@ const HostileCase hostileCases[] = {
      "its IFC file house.ifc is 4095 MB unpacked, more than the 512 MB roomwalk-import reads"},
     {"holds-more-than-it-says.ifczip",
      "its IFC file holds more or less than the archive says; the archive is damaged"},
+    // A sound file that Assimp's IFC reader would crash on.
+    {"ifc4-triangulated-wall.ifc", ifc4Unread},
 };
 
 class HostileModelTest : public testing::TestWithParam<HostileCase> {};
@@ -152,6 +158,17 @@ TEST(IfcZipTest, ImportsAsItsIfcFileDoes) {
         ASSERT_TRUE(readModel(path.c_str(), ImportOptions(), &model, &problem)) << problem.text;
         EXPECT_TRUE(sameTriangles(plain, model));
     }
+}
+
+TEST(IfcZipTest, WhatTheIfcReaderCannotReadIsFoundInTheArchiveToo) {
+    std::string folder = tempDir() + "/ifczip-ifc4";
+    mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/wall.ifczip";
+    writeZip(path, {{"wall.ifc", std::string(ROOMWALK_FIXTURES) + "/import/ifc4-triangulated-wall.ifc",
+                     ""}});
+    ToolRun run = runTool(runImport, {"roomwalk-import", path, folder + "/house"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "roomwalk-import: " + path + ": error: " + ifc4Unread + "\n");
 }
 
 TEST(IfcZipTest, ReadsTheFirstOfSeveralIfcFilesAndSaysSo) {

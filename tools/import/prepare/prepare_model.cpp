@@ -43,6 +43,15 @@ bool prepareIfcZip(const std::string& path, PreparedModel* prepared) {
     }
 }
 
+// Checked after any unpacking, on what the reader would read.
+bool prepareIfc(const std::string& path, PreparedModel* prepared) {
+    if (!prepared->files.empty() && hasExtension(prepared->readPath, "ifc")) {
+        return ifcReadable(prepared->readPath.c_str(), &prepared->files.back().bytes,
+                           &prepared->error);
+    }
+    return !hasExtension(path, "ifc") || ifcReadable(path.c_str(), nullptr, &prepared->error);
+}
+
 bool prepareGltf(const std::string& path, PreparedModel* prepared) {
     std::vector<uint8_t> bytes, glb;
     if ((!hasExtension(path, "gltf") && !hasExtension(path, "glb")) || !readWhole(path, &bytes)) {
@@ -68,7 +77,8 @@ bool prepareGltf(const std::string& path, PreparedModel* prepared) {
 bool prepareModel(const char* path, PreparedModel* prepared) {
     prepared->readPath = path;
     try {
-        return prepareIfcZip(path, prepared) && prepareGltf(path, prepared);
+        return prepareIfcZip(path, prepared) && prepareIfc(path, prepared) &&
+               prepareGltf(path, prepared);
     } catch (const std::bad_alloc&) {
         prepared->error = "there is not enough memory to unpack or decode it";
         return false;

@@ -49,6 +49,10 @@ GltfResult rewriteGltf(const GltfSource& source, std::vector<uint8_t>* glb, std:
 // hold; see gltf_buffers.cpp for the reasons.
 uint64_t gltfDecodeBudget(uint64_t inputBytes);
 
+// False with the reason when the IFC file (at path, or the bytes when given)
+// holds what the IFC reader cannot read and would crash on.
+bool ifcReadable(const char* path, const std::vector<uint8_t>* bytes, std::string* error);
+
 // The largest IFC file unpacked from an archive.
 const uint64_t ifcMemberLimit = 512ull << 20;
 
