@@ -202,3 +202,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FallbackTest, testing::ValuesIn(fallbackCases())
                          });
 
 } // namespace
+
+namespace {
+
+// An image projected onto the mesh (LightWave's spherical, cylindrical and
+// planar mappings, Assimp's own models) is mapped by texture coordinates
+// made from the projection: the faces show the image, baked, not each one
+// texel drawn in its colour.
+TEST(ProjectedImageTest, FacesShowTheImageNotOneTexel) {
+    const std::string folder = "/usr/share/assimp/models/LWO/LWO2/MappingModes/";
+    if (access(folder.c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+    }
+    for (const char* model : {"earth_spherical_y.lwo", "earth_cylindrical_z.lwo",
+                              "earth_planar_x.lwo"}) {
+        SCOPED_TRACE(model);
+        std::string out = tempDir() + "/projected-" + testNameOf(model);
+        ToolRun run = runImporter({folder + model, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("baked images"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("a few texels or one colour, 0 over"), std::string::npos) << run.out;
+        EXPECT_FALSE(entries(out + "/map_info/textures").empty());
+    }
+}
+
+} // namespace

@@ -139,7 +139,11 @@ const aiScene* importScene(Assimp::Importer* importer, const char* path, const u
         scene = importer->ApplyPostProcessing(aiProcess_ValidateDataStructure);
     }
     if (scene) {
-        scene = importer->ApplyPostProcessing(aiProcess_Triangulate | aiProcess_SortByPType);
+        // An image projected onto a mesh (spherical, cylindrical, box or
+        // planar, as LightWave maps them) has no texture coordinates of its
+        // own: without them made, every face would show one texel.
+        scene = importer->ApplyPostProcessing(aiProcess_Triangulate | aiProcess_SortByPType |
+                                              aiProcess_GenUVCoords);
     }
     stream->found = nullptr;
     stream->missing = nullptr;
