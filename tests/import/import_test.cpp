@@ -609,7 +609,7 @@ TEST(DefaultStartTest, TheFirstViewShowsTheModel) {
         // Edge on at eye height: seen, but thinly.
         {"a floor", {-20, 0, -20}, {20, 0.01, 20}, 0.01, false},
     };
-    const double far = windowedSettings.farDistance / worldScale;
+    const double far = farDistanceInMap(windowedSettings);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         std::vector<Quad> quads = boxQuads(c.low, c.high);
@@ -626,6 +626,11 @@ TEST(DefaultStartTest, TheFirstViewShowsTheModel) {
         if (c.above) {
             EXPECT_GT(pose.eye[1], c.high.y);
             EXPECT_GT(pose.pitch, 10.0f);
+            // Looking down at the middle: the pitch is the slope to it.
+            double down = pose.eye[1] - (c.low.y + c.high.y) / 2;
+            double level = std::hypot(pose.eye[0] - (c.low.x + c.high.x) / 2,
+                                      pose.eye[2] - (c.low.z + c.high.z) / 2);
+            EXPECT_NEAR(pose.pitch, std::atan2(down, level) * 180 / M_PI, 0.01);
         } else {
             EXPECT_FLOAT_EQ(pose.eye[1], (float)(c.low.y + 1.7));
         }
@@ -647,6 +652,14 @@ TEST(ChooseStartTest, AFileCameraThatShowsNothingIsMovedOrReplaced) {
         {"in front, looking at it", {{0, 1.7f, 20}, 0, 0}, "", false},
         {"1600 m away, looking at it",
          {{0, 1.7f, 1600}, 0, 0},
+         "the model's camera shows nothing of it within 100 m; the walk starts",
+         true},
+        {"146 m away, past the far distance",
+         {{0, 1.7f, 150}, 0, 0},
+         "the model's camera shows nothing of it within 100 m; the walk starts",
+         true},
+        {"high up and far away, looking down at it",
+         {{0, 1.5f + 1600 * 0.17632698f, 1600}, 10, 0},
          "the model's camera shows nothing of it within 100 m; the walk starts",
          true},
         {"far away to the side, turned to it",
@@ -677,12 +690,20 @@ TEST(ChooseStartTest, AFileCameraThatShowsNothingIsMovedOrReplaced) {
         } else if (c.moved) {
             EXPECT_EQ(pose.pitch, c.camera.pitch);
             EXPECT_EQ(pose.yaw, c.camera.yaw);
-            // On the camera's line: the move is along its view.
-            double yaw = c.camera.yaw * M_PI / 180;
-            double across = (pose.eye[0] - c.camera.eye[0]) * std::cos(yaw) +
-                            (pose.eye[2] - c.camera.eye[2]) * std::sin(yaw);
-            EXPECT_NEAR(across, 0.0, 1e-3);
-            EXPECT_FLOAT_EQ(pose.eye[1], c.camera.eye[1]);
+            // On the camera's line, ahead: the move is along its view, down
+            // as far as it looks down.
+            double yaw = c.camera.yaw * M_PI / 180, pitch = c.camera.pitch * M_PI / 180;
+            const double ahead[3] = {std::sin(yaw) * std::cos(pitch), -std::sin(pitch),
+                                     -std::cos(yaw) * std::cos(pitch)};
+            double step[3], along = 0;
+            for (int i = 0; i < 3; i++) {
+                step[i] = pose.eye[i] - c.camera.eye[i];
+                along += step[i] * ahead[i];
+            }
+            EXPECT_GT(along, 0.0);
+            for (int i = 0; i < 3; i++) {
+                EXPECT_NEAR(step[i], along * ahead[i], 0.01) << "axis " << i;
+            }
         } else {
             StartPose fallback = defaultStart(quads);
             EXPECT_EQ(memcmp(&pose, &fallback, sizeof pose), 0) << "not the default start";

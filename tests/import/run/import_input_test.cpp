@@ -255,6 +255,7 @@ TEST(ImportRunTest, GlassIsLeftOutUnlessKept) {
         {"blended, mostly clear", blended("BLEND", "0.3"), {}, 1, glassNote},
         {"blended, mostly clear, kept", blended("BLEND", "0.3"), {"--keep-glass"}, 2, keptNote},
         {"blended, mostly opaque", blended("BLEND", "0.8"), {}, 2, keptNote},
+        {"blended, half clear: not mostly", blended("BLEND", "0.5"), {}, 2, keptNote},
         {"masked, as leaves are", blended("MASK", "0.2"), {}, 2, keptNote},
         {"opaque, alpha ignored", blended("OPAQUE", "0.2"), {}, 2, ""},
     };
@@ -292,6 +293,15 @@ TEST(ImportRunTest, GlassIsLeftOutUnlessKept) {
                              ": note: 1 transparent materials drawn opaque; the map has no "
                              "transparency\n");
     EXPECT_EQ(surfaceCorners(tempDir() + "/glass-obj/house").size(), 1u);
+    // Half clear is not mostly clear: no glass, only the transparency noted.
+    std::string half = writeTempFile("glass-half/pane.obj", "mtllib pane.mtl\nusemtl pane\n"
+                                                            "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+    writeTempFile("glass-half/pane.mtl", "newmtl pane\nKd 0.6 0.8 0.9\nd 0.5\n");
+    ToolRun halfRun = runImporter({half, tempDir() + "/glass-half/house"});
+    EXPECT_EQ(halfRun.status, 0);
+    EXPECT_EQ(halfRun.err, "roomwalk-import: " + half +
+                               ": note: 1 transparent materials drawn opaque; the map has no "
+                               "transparency\n");
 }
 
 // A glTF of the positions whose scene also holds a camera at the point,
