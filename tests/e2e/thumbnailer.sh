@@ -123,6 +123,24 @@ budgets="--max-memory 768M --max-read-time 6 --max-surfaces 20000 --max-texels 4
 [[ "$(cat "$work/args")" == "$budgets "* ]] ||
     fail "the importer was run as [$(cat "$work/args")], not with [$budgets]"
 
+# An import that never ends, deaf to SIGTERM, is ended with its own
+# children by the thumbnail's deadline: only the deadline can end it.
+cat >"$work/bin/roomwalk-import" <<SCRIPT
+#!/bin/bash
+trap '' TERM
+mkdir -p "\${@: -1}"
+while :; do sleep 1 & wait; done
+SCRIPT
+rm -rf "$work/out" && mkdir "$work/out"
+code=0
+HOME="$work/home" "$work/bin/roomwalk-thumbnailer" -s 64 "$work/in/gallery.obj" "$work/out/thumb.png" \
+    2>"$work/err" || code=$?
+[ "$code" -eq 2 ] || fail "a never-ending import: exit status $code"
+grep -qx "roomwalk-thumbnailer: $work/in/gallery.obj: error: not drawn: importing it took longer than 7 s" \
+    "$work/err" || fail "a never-ending import: [$(cat "$work/err")]"
+[ -z "$(ls -A "$work/out")" ] || fail "a never-ending import: left $(ls -A "$work/out")"
+pgrep -f -- "$work/out/" >/dev/null && fail "a never-ending import: a process stayed behind"
+
 # A stop once the import is done, while the house is drawn, ends the
 # thumbnailer with nothing left beside the output. Should it have finished
 # first, its thumbnail is all there may be: either way nothing else.

@@ -15,12 +15,16 @@ namespace {
 // The importer's exit status, 128 + N for its death by signal N, or -1 when
 // it could not be started. A stop caught meanwhile is passed on to it: it
 // removes what it wrote, then the caller removes the rest.
-int importQuietly(const std::string& importer, const std::vector<std::string>& args, int* stopped) {
+int importQuietly(const std::string& importer, const std::vector<std::string>& args, double seconds,
+                  bool* late, int* stopped) {
     // Its summary and "Walk it" on the standard output are not for a
     // picture; its warnings and errors pass through.
     int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    pid_t child = spawnProgram(importer, args, quiet, 1);
-    int status = child > 0 ? waitForChild(child) : -1;
+    pid_t child = spawnProgram(importer, args, quiet, 1, seconds > 0.0);
+    *late = false;
+    int status = child <= 0      ? -1
+                 : seconds > 0.0 ? waitForChildWithin(child, seconds, late)
+                                 : waitForChild(child);
     if (quiet >= 0) {
         close(quiet);
     }
@@ -31,8 +35,8 @@ int importQuietly(const std::string& importer, const std::vector<std::string>& a
 // The house to draw: the one named, or the models imported into work. Sets
 // *house; false with the problem.
 bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
-                 const std::vector<std::string>& importOptions, std::string* house,
-                 Diagnostic* problem, int* stopped) {
+                 const std::vector<std::string>& importOptions, double seconds,
+                 std::string* house, Diagnostic* problem, int* stopped) {
     OpenPlan plan;
     Problem planProblem;
     if (!planOpen(inputs, &plan, &planProblem)) {
@@ -52,7 +56,12 @@ bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work
     std::vector<std::string> args = importOptions;
     args.insert(args.end(), plan.models.begin(), plan.models.end());
     args.push_back(*house);
-    int status = importQuietly(importer, args, stopped);
+    bool late = false;
+    int status = importQuietly(importer, args, seconds, &late, stopped);
+    if (late) {
+        *problem = errorIn(plan.models[0], "not drawn: importing it took longer than %g s", seconds);
+        return false;
+    }
     if (*stopped) {
         *problem = errorIn("", "stopped");
         return false;
@@ -80,7 +89,8 @@ bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
     // that comes while the house is drawn does not leave it behind.
     CaughtStops caught;
     catchStops(&caught);
-    bool drawn = houseToDraw(inputs, work, importOptions, &house, &problem, stopped) &&
+    bool drawn = houseToDraw(inputs, work, importOptions, view.importSeconds, &house, &problem,
+                             stopped) &&
                  drawHouse(house, view, picture, problems);
     removeTree(work);
     restoreStops(caught);

@@ -20,20 +20,24 @@ const char* const helpText =
     "Writes OUTPUT, a PNG of INPUT (a model, a house folder or its map) seen\n"
     "from above, in front and to the right, SIZE pixels on its longer side, on a\n"
     "transparent background. Needs no display. Models are imported by\n"
-    "roomwalk-import within a thumbnail's budgets (768 MiB, 6 s to read,\n"
-    "20000 surfaces, 4 million texels), into a folder beside OUTPUT that is\n"
-    "removed afterwards. Exit status 0, or 2 with no OUTPUT written.\n";
+    "roomwalk-import within a thumbnail's budgets (768 MiB, 6 s to read, 7 s\n"
+    "in all, 20000 surfaces, 4 million texels), into a folder beside OUTPUT\n"
+    "that is removed afterwards. Exit status 0, or 2 with no OUTPUT written.\n";
 
 // A file manager runs one thumbnailer per file of a folder it shows, so a
 // thumbnail must end within seconds and a fraction of the machine whatever
 // the file holds: the importer's own budgets are for a model the user chose
 // to walk. Together they keep a thumbnail within 10 s and 1 GiB: the read,
-// then reducing and baking what at most 768 MiB can hold, then drawing at
-// most thumbnailSurfaces quads with a few MiB of textures.
+// then reducing and baking what at most 768 MiB can hold, the import as a
+// whole stopped after thumbnailImportSeconds, then drawing at most
+// thumbnailSurfaces quads with a few MiB of textures.
 const char* const thumbnailMemory = "768M";
 const char* const thumbnailReadSeconds = "6";
 const int64_t thumbnailSurfaces = 20000;
 const char* const thumbnailTexels = "4"; // millions
+// The whole import, reducing and baking too, which the read's budget does
+// not cover; what is left of 10 s draws at most thumbnailSurfaces quads.
+const double thumbnailImportSeconds = 7.0;
 
 // The picture has the window's shape, and is drawn at twice the size and
 // halved, so that the edges of a small picture are smooth.
@@ -84,6 +88,7 @@ ShotView thumbnailView(int side) {
     // A house folder handed over as it is has not been through the
     // importer's budgets: its drawing is held to the same number of surfaces.
     view.maxSurfaces = thumbnailSurfaces;
+    view.importSeconds = thumbnailImportSeconds;
     return view;
 }
 

@@ -15,13 +15,14 @@ struct Map;
 
 enum class ViewKind { Start, Overview, Pose };
 
-// What a picture shows and how large it is.
+// What a picture shows, how large it is, and the budgets it is made within.
 struct ShotView {
     ViewKind kind = ViewKind::Start;
     StartPose pose = {};     // with ViewKind::Pose: the eye in map units
     bool fullScreen = false; // the full-screen program's field of view and far distance
     int width = 400, height = 320;
-    int64_t maxSurfaces = 0; // a map with more is not drawn; 0 for no limit
+    int64_t maxSurfaces = 0;    // a map with more is not drawn; 0 for no limit
+    double importSeconds = 0.0; // models' import stopped past this; 0 for no limit
 };
 
 // The overview: where the eye stands to see the whole house from above and
