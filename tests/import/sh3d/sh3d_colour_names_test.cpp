@@ -3,7 +3,7 @@
 // model's own library and the design's dressing still over it.
 #include "home_rays.h"
 #include "model.h"
-#include "sh3d.h"
+#include "sh3d_internal.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
