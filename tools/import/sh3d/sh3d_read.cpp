@@ -123,7 +123,7 @@ void readWall(XmlRead* read, const char** atts) {
         // A wall inside a wall's baseboard (only a hostile file nests
         // them) moves the walls: the baseboard being read is gone.
         read->baseboard = nullptr;
-        read->design->walls.push_back(wall);
+        read->design->walls.push_back(std::move(wall));
         read->wall = &read->design->walls.back();
     }
 }
