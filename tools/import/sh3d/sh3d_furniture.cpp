@@ -379,7 +379,7 @@ void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
         design->images[texture->image] = (int)model->images.size() - 1;
     }
     if (!pastCap.empty()) {
-        model->notes.push_back(std::to_string(pastCap.size()) + " more textures than the " +
+        model->notes.push_back(std::to_string(pastCap.size()) + " textures past the " +
                                std::to_string(maxHomeTextures) +
                                " a home may hold are left out, their surfaces show their colour");
     }
