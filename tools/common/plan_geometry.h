@@ -12,12 +12,13 @@
 const double pi = 3.14159265358979323846;
 // Metres: the unit of a home's plan.
 constexpr double centimetre = 0.01;
-static_assert(1 / centimetre == 100, "a centimetre divides a metre exactly");
+constexpr double centimetresPerMetre = 1 / centimetre;
+static_assert(centimetresPerMetre == 100, "a centimetre divides a metre exactly");
 
 // Centimetres as metres, divided so that whole centimetres come out as
 // exactly as a float can hold them.
 inline double inMetres(double centimetres) {
-    return centimetres / (1 / centimetre);
+    return centimetres / centimetresPerMetre;
 }
 inline double radians(double degrees) {
     return degrees * pi / 180;

@@ -96,7 +96,7 @@ int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
 // shows them from above.
 TexturePlane floorPlane(const HomeTexture& texture) {
     TexturePlane plane;
-    plane.u[0] = 100.0 / texture.width;
-    plane.v[2] = -100.0 / texture.height;
+    plane.u[0] = centimetresPerMetre / texture.width;
+    plane.v[2] = -centimetresPerMetre / texture.height;
     return plane;
 }

@@ -285,9 +285,9 @@ void addReveals(Model* model, const WallFrame& frame, const Side& left, const Si
 TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, PlanPoint facing) {
     PlanPoint right = {-facing.y, facing.x};
     TexturePlane plane;
-    plane.u[0] = right.x * 100.0 / texture.width;
-    plane.u[2] = right.y * 100.0 / texture.width;
-    plane.v[1] = 100.0 / texture.height;
+    plane.u[0] = right.x * centimetresPerMetre / texture.width;
+    plane.u[2] = right.y * centimetresPerMetre / texture.width;
+    plane.v[1] = centimetresPerMetre / texture.height;
     plane.v[3] = -(frame.base + frame.foot) / texture.height;
     return plane;
 }
