@@ -77,3 +77,63 @@ std::vector<std::array<size_t, 3>> triangulate(const PlanPolygon& polygon) {
     }
     return triangles;
 }
+
+namespace {
+
+// Cells a box may cover, or be asked about over, at most.
+const double maxGridCells = 1024;
+
+struct CellBox {
+    int64_t x0, y0, x1, y1;
+    double cells() const { return (double)(x1 - x0 + 1) * (double)(y1 - y0 + 1); }
+};
+
+CellBox cellsOf(const PlanGrid& grid, PlanPoint low, PlanPoint high) {
+    auto cell = [&](double at) {
+        return (int64_t)std::clamp(std::floor(at / grid.cellSize), -1e9, 1e9);
+    };
+    return {cell(low.x), cell(low.y), cell(high.x), cell(high.y)};
+}
+
+int64_t keyOf(int64_t x, int64_t y) {
+    return (int64_t)((uint64_t)x << 32) ^ (int64_t)(uint32_t)y;
+}
+
+} // namespace
+
+void fileBox(PlanGrid* grid, size_t index, PlanPoint low, PlanPoint high) {
+    grid->count = std::max(grid->count, index + 1);
+    CellBox box = cellsOf(*grid, low, high);
+    if (!(box.cells() <= maxGridCells)) {
+        grid->wide.push_back(index);
+        return;
+    }
+    for (int64_t x = box.x0; x <= box.x1; x++) {
+        for (int64_t y = box.y0; y <= box.y1; y++) {
+            grid->byCell[keyOf(x, y)].push_back(index);
+        }
+    }
+}
+
+std::vector<size_t> boxesNear(const PlanGrid& grid, PlanPoint low, PlanPoint high) {
+    CellBox box = cellsOf(grid, low, high);
+    std::vector<size_t> near;
+    if (!(box.cells() <= maxGridCells)) {
+        for (size_t i = 0; i < grid.count; i++) {
+            near.push_back(i);
+        }
+        return near;
+    }
+    near = grid.wide;
+    for (int64_t x = box.x0; x <= box.x1; x++) {
+        for (int64_t y = box.y0; y <= box.y1; y++) {
+            auto cell = grid.byCell.find(keyOf(x, y));
+            if (cell != grid.byCell.end()) {
+                near.insert(near.end(), cell->second.begin(), cell->second.end());
+            }
+        }
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    return near;
+}

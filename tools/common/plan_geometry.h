@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 const double pi = 3.14159265358979323846;
@@ -97,3 +99,19 @@ std::vector<Point> clipPolygon(const std::vector<Point>& polygon, Side side) {
 // clipped so that a concave outline fills only its inside; an outline that
 // crosses itself leaves a fan of what no ear takes.
 std::vector<std::array<size_t, 3>> triangulate(const PlanPolygon& polygon);
+
+// Boxes of the plan filed by the cells of a grid they cover, so that the
+// boxes near one are found without asking every other: what a home's
+// walls and rooms do with its openings and other rooms. A box over too
+// many cells is near every box, and a box asked about over too many cells
+// is near every box filed, rather than fill or walk a grid without end.
+struct PlanGrid {
+    double cellSize = 200;
+    std::unordered_map<int64_t, std::vector<size_t>> byCell;
+    std::vector<size_t> wide;
+    size_t count = 0; // one more than the largest index filed
+};
+void fileBox(PlanGrid* grid, size_t index, PlanPoint low, PlanPoint high);
+// The indices of the boxes filed that may meet the box from low to high,
+// each once, in increasing order.
+std::vector<size_t> boxesNear(const PlanGrid& grid, PlanPoint low, PlanPoint high);

@@ -116,10 +116,10 @@ struct HomeDesign {
 // Limits a home is held to, so that a hostile file is refused early.
 const size_t maxHomeXmlBytes = 64u << 20;
 const int64_t maxHomeElements = 200000;
-const int64_t maxHomeTextures = 256; // as the house's baked images
-const size_t maxRoomPoints = 1000;   // ear clipping takes up to their cube
-const double maxHomeLength = 1e6;    // centimetres: 10 km
-const size_t maxCutOutPoints = 256;  // corners of an opening's outline
+const int64_t maxHomeTextures = 256;          // as the house's baked images
+const size_t maxRoomPoints = 1000;            // ear clipping takes up to their cube
+const double maxHomeLength = 1e6;             // centimetres: 10 km
+const size_t maxCutOutPoints = 256;           // corners of an opening's outline
 const size_t maxPieceEntryBytes = 256u << 20; // a model or an image of the home
 
 // True for a path named .sh3d.

@@ -50,8 +50,8 @@ std::vector<Run> runsOf(const Side& side, const std::vector<CutOut>& cuts, doubl
     return runs;
 }
 
-void addQuad(Model* model, PlanPoint p0, PlanPoint p1, double b, double t, PlanPoint facing, int look,
-             const TexturePlane& plane = {}) {
+void addQuad(Model* model, PlanPoint p0, PlanPoint p1, double b, double t, PlanPoint facing,
+             int look, const TexturePlane& plane = {}) {
     const double normal[3] = {facing.x, 0, facing.y};
     addHomePolygon(model, {mapPoint(p0, b), mapPoint(p1, b), mapPoint(p1, t), mapPoint(p0, t)},
                    normal, look, plane);
@@ -72,7 +72,8 @@ PlanPoint outerPoint(const Side& side, const Side& outer, double u, double thick
 
 // The end of the board between p and its outer edge q, facing along
 // `away` but square to the line from p to q, which a mitre slants.
-void addBoardEnd(Model* model, PlanPoint p, PlanPoint q, double b, double t, PlanPoint away, int look) {
+void addBoardEnd(Model* model, PlanPoint p, PlanPoint q, double b, double t, PlanPoint away,
+                 int look) {
     PlanPoint across = unit(q - p), normal = {across.y, -across.x};
     addQuad(model, p, q, b, t, dot(normal, away) < 0 ? normal * -1 : normal, look);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
+void addRoom(const HomeDesign& design, const HomeRoom& room, bool underAnother, Model* model) {
     double floor = levelElevation(design, room.level), top = ceilingOf(design, room);
     const double up[3] = {0, 1, 0}, down[3] = {0, -1, 0};
     for (int ceiling = 0; ceiling < 2; ceiling++) {
@@ -22,7 +22,7 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
         }
         const HomeTexture& texture = ceiling ? room.ceilingTexture : room.floorTexture;
         TexturePlane plane = floorPlane(texture);
-        if (!ceiling && floorUnderAnother(design, room)) {
+        if (!ceiling && underAnother) {
             continue; // buildLevelFloors draws it where it shows
         }
         int look = homeLook(model, design, ceiling ? room.ceiling : room.floor, texture);
@@ -68,8 +68,9 @@ void applyHomeOptions(const ImportOptions& options, Model* model) {
 
 void buildHome(const HomeDesign& design, Model* model) {
     buildWalls(design, model);
-    for (const HomeRoom& room : design.rooms) {
-        addRoom(design, room, model);
+    std::vector<bool> under = floorsUnderAnother(design);
+    for (size_t i = 0; i < design.rooms.size(); i++) {
+        addRoom(design, design.rooms[i], under[i], model);
     }
     buildLevelFloors(design, model);
     if (design.hasObserver) {

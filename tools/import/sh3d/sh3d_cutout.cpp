@@ -143,11 +143,10 @@ bool curveTo(PathRead* read, const PlanPolygon& controls) {
     int edges = edgesFor(turn * 4); // about a quarter unit of length an edge
     for (int i = 1; i <= edges; i++) {
         double t = (double)i / edges, u = 1 - t;
-        PlanPoint p =
-            controls.size() == 2
-                ? p0 * (u * u) + controls[0] * (2 * u * t) + controls[1] * (t * t)
-                : p0 * (u * u * u) + controls[0] * (3 * u * u * t) + controls[1] * (3 * u * t * t) +
-                      controls[2] * (t * t * t);
+        PlanPoint p = controls.size() == 2
+                          ? p0 * (u * u) + controls[0] * (2 * u * t) + controls[1] * (t * t)
+                          : p0 * (u * u * u) + controls[0] * (3 * u * u * t) +
+                                controls[1] * (3 * u * t * t) + controls[2] * (t * t * t);
         if (!lineTo(read, p)) {
             return false;
         }

@@ -95,13 +95,22 @@ struct CutOut {
     double uMin, uMax;
 };
 
-// An opening's shape read once for every wall: polygons over its front's
-// unit square; none for the whole front.
+// sh3d_openings.cpp: the doors and windows read once for every wall: each
+// one's shape, polygons over its front's unit square (none for the whole
+// front), and where on the plan it stands, so that a piece of wall looks
+// only at the openings near it and a home's walls take no longer than
+// their openings times their walls.
 using OpeningShape = std::vector<PlanPolygon>;
+struct Openings {
+    std::vector<OpeningShape> shapes;
+    PlanGrid near; // each opening's reach on the plan
+};
+Openings openingsOf(const HomeDesign& design, Model* model);
+// The openings that may stand across the piece, in the design's order.
+std::vector<size_t> openingsNear(const Openings& openings, const WallFrame& frame);
 
-std::vector<OpeningShape> openingShapes(const HomeDesign& design, Model* model);
-std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningShape>& shapes,
-                           const HomeWall& wall, const WallFrame& frame);
+std::vector<CutOut> cutsOf(const HomeDesign& design, const Openings& openings, const HomeWall& wall,
+                           const WallFrame& frame);
 TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, PlanPoint facing);
 void addSide(Model* model, const WallFrame& frame, const Side& side,
              const std::vector<CutOut>& cuts, int look);
@@ -133,9 +142,9 @@ void addSlabEdge(Model* model, const HomeRoom& room, double bottom, double top, 
 
 // sh3d_levels.cpp: levels at one elevation share their floors' plane:
 // where floors of such levels overlap, the floor of the level later in the
-// order shows. True when the room's floor has such a floor over it, which
-// buildLevelFloors then draws only where it shows.
-bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room);
+// order shows. For each room, true when its floor has such a floor over
+// it, which buildLevelFloors then draws only where it shows.
+std::vector<bool> floorsUnderAnother(const HomeDesign& design);
 // Those floors, and the slab under each room above the lowest level, seen
 // from below.
 void buildLevelFloors(const HomeDesign& design, Model* model);

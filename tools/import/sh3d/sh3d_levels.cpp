@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Ceilings and slabs closer than this (centimetres) share their plane.
 const double samePlane = 0.5;
 // Pieces of one underside at most: cutting many ceilings out of a room of
@@ -71,22 +70,24 @@ std::vector<PlanPolygon> trianglesOf(const HomeRoom& room) {
     return triangles;
 }
 
-// Whether the two outlines' bounding boxes overlap: most rooms of a big
-// home are nowhere near each other and need no cutting.
-bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
-    double box[2][4];
-    for (int r = 0; r < 2; r++) {
-        const std::vector<double>& points = (r ? b : a).points;
-        box[r][0] = box[r][1] = INFINITY, box[r][2] = box[r][3] = -INFINITY;
-        for (size_t i = 0; i + 1 < points.size(); i += 2) {
-            box[r][0] = std::min(box[r][0], points[i]);
-            box[r][1] = std::min(box[r][1], points[i + 1]);
-            box[r][2] = std::max(box[r][2], points[i]);
-            box[r][3] = std::max(box[r][3], points[i + 1]);
-        }
+// A room's outline's box on the plan; empty (low above high) for none.
+struct Box {
+    PlanPoint low = {INFINITY, INFINITY}, high = {-INFINITY, -INFINITY};
+};
+
+Box boxOf(const HomeRoom& room) {
+    Box box;
+    for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
+        box.low = {std::min(box.low.x, room.points[i]), std::min(box.low.y, room.points[i + 1])};
+        box.high = {std::max(box.high.x, room.points[i]), std::max(box.high.y, room.points[i + 1])};
     }
-    return box[0][0] < box[1][2] && box[1][0] < box[0][2] && box[0][1] < box[1][3] &&
-           box[1][1] < box[0][3];
+    return box;
+}
+
+// Whether the two outlines' boxes overlap: most rooms of a big home are
+// nowhere near each other and need no cutting.
+bool boxesMeet(const Box& a, const Box& b) {
+    return a.low.x < b.high.x && b.low.x < a.high.x && a.low.y < b.high.y && b.low.y < a.high.y;
 }
 
 // The cutting of one home's floors and slabs: each room's triangles made
@@ -96,9 +97,18 @@ struct Cutter {
     const HomeDesign& design;
     std::vector<std::vector<PlanPolygon>> triangles; // per room, once needed
     std::vector<bool> made;
+    std::vector<Box> boxes;
+    PlanGrid grid; // the rooms' boxes, to find those near one
     int64_t work = 0;
     explicit Cutter(const HomeDesign& home)
-        : design(home), triangles(home.rooms.size()), made(home.rooms.size()) {}
+        : design(home), triangles(home.rooms.size()), made(home.rooms.size()) {
+        for (size_t i = 0; i < home.rooms.size(); i++) {
+            boxes.push_back(boxOf(home.rooms[i]));
+            if (boxes[i].low.x <= boxes[i].high.x) {
+                fileBox(&grid, i, boxes[i].low, boxes[i].high);
+            }
+        }
+    }
     const std::vector<PlanPolygon>& of(const HomeRoom& room) {
         size_t i = (size_t)(&room - design.rooms.data());
         if (!made[i]) {
@@ -113,8 +123,13 @@ template <typename Covers>
 std::vector<PlanPolygon> uncovered(Cutter* cutter, const HomeRoom& room, Covers covers) {
     const std::vector<PlanPolygon>& whole = cutter->of(room);
     std::vector<PlanPolygon> pieces = whole;
-    for (const HomeRoom& other : cutter->design.rooms) {
-        if (&other == &room || !covers(other) || !boxesMeet(room, other)) {
+    const Box& box = cutter->boxes[(size_t)(&room - cutter->design.rooms.data())];
+    if (!(box.low.x <= box.high.x)) {
+        return pieces;
+    }
+    for (size_t i : boxesNear(cutter->grid, box.low, box.high)) {
+        const HomeRoom& other = cutter->design.rooms[i];
+        if (&other == &room || !covers(other) || !boxesMeet(box, cutter->boxes[i])) {
             continue;
         }
         for (const PlanPolygon& cut : cutter->of(other)) {
@@ -150,8 +165,8 @@ size_t orderOf(const HomeDesign& design, const HomeRoom& room) {
     return 0;
 }
 
-void addPieces(Model* model, const std::vector<PlanPolygon>& pieces, double y, const double facing[3],
-               int look, const TexturePlane& plane) {
+void addPieces(Model* model, const std::vector<PlanPolygon>& pieces, double y,
+               const double facing[3], int look, const TexturePlane& plane) {
     for (const PlanPolygon& piece : pieces) {
         std::vector<MapPoint> corners;
         for (PlanPoint p : piece) {
@@ -197,16 +212,22 @@ void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
                      });
 }
 
-bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room) {
-    size_t order = orderOf(design, room);
-    double elevation = levelElevation(design, room.level);
-    for (const HomeRoom& other : design.rooms) {
-        if (other.floorVisible && orderOf(design, other) > order &&
-            levelElevation(design, other.level) == elevation) {
-            return true;
+std::vector<bool> floorsUnderAnother(const HomeDesign& design) {
+    // The last level in the order with a visible floor, at each elevation.
+    std::map<double, size_t> lastAt;
+    for (const HomeRoom& room : design.rooms) {
+        if (room.floorVisible) {
+            double elevation = levelElevation(design, room.level);
+            auto found = lastAt.emplace(elevation, orderOf(design, room));
+            found.first->second = std::max(found.first->second, orderOf(design, room));
         }
     }
-    return false;
+    std::vector<bool> under;
+    for (const HomeRoom& room : design.rooms) {
+        auto last = lastAt.find(levelElevation(design, room.level));
+        under.push_back(last != lastAt.end() && last->second > orderOf(design, room));
+    }
+    return under;
 }
 
 namespace {
@@ -269,11 +290,13 @@ void buildLevelFloors(const HomeDesign& design, Model* model) {
     Cutter cutter(design);
     double lowest = design.levels.front().elevation;
     std::map<std::string, std::vector<PlanPolygon>> wallsOn = hidingWalls(design);
-    for (const HomeRoom& room : design.rooms) {
+    std::vector<bool> under = floorsUnderAnother(design);
+    for (size_t i = 0; i < design.rooms.size(); i++) {
+        const HomeRoom& room = design.rooms[i];
         if (!room.floorVisible || room.points.size() < 6) {
             continue;
         }
-        if (floorUnderAnother(design, room)) {
+        if (under[i]) {
             addCoveredFloor(&cutter, room, model);
         }
         const HomeLevel* level = levelOf(design, room.level);

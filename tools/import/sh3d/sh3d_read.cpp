@@ -1,6 +1,6 @@
 // Home.xml read with expat. The file is untrusted: entity declarations
-// (the way to billions of laughs) stop the parser, no external entity is ever loaded, every number must be finite and
-// within a house's bounds, and element counts and sizes are capped.
+// (the way to billions of laughs) stop the parser, no external entity is ever loaded, every number
+// must be finite and within a house's bounds, and element counts and sizes are capped.
 #include "sh3d_internal.h"
 
 #include <algorithm>

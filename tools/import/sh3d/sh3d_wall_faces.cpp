@@ -5,7 +5,6 @@
 #include "sh3d_internal.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -69,7 +68,8 @@ bool onBorder(const WallFrame& frame, PlanPoint p, PlanPoint q) {
     auto both = [&](auto&& distance) {
         return std::fabs(distance(p)) < tiny && std::fabs(distance(q)) < tiny;
     };
-    return both([](PlanPoint a) { return a.x; }) || both([&](PlanPoint a) { return a.x - frame.length; }) ||
+    return both([](PlanPoint a) { return a.x; }) ||
+           both([&](PlanPoint a) { return a.x - frame.length; }) ||
            both([](PlanPoint a) { return a.y; }) ||
            both([&](PlanPoint a) { return a.y - heightAt(frame, a.x); });
 }
@@ -99,7 +99,7 @@ PlanPolygon onPiece(const WallFrame& frame, PlanPolygon polygon) {
 // The opening's front over (u, v): its shape where it faces along the
 // wall, else the span of its whole box.
 std::vector<PlanPolygon> frontOf(const HomeOpening& opening, const OpeningShape& shape,
-                                       double along, double turn, double foot) {
+                                 double along, double turn, double foot) {
     double c = std::cos(turn), s = std::sin(turn);
     double v0 = foot + opening.elevation, v1 = v0 + opening.height;
     if (shape.empty() || std::fabs(c) < 0.5) {
@@ -119,27 +119,11 @@ std::vector<PlanPolygon> frontOf(const HomeOpening& opening, const OpeningShape&
 
 } // namespace
 
-std::vector<OpeningShape> openingShapes(const HomeDesign& design, Model* model) {
-    std::vector<OpeningShape> shapes;
-    std::set<std::string> noted;
-    for (const HomeOpening& opening : design.openings) {
-        shapes.emplace_back();
-        std::string error;
-        if (!opening.cutOutShape.empty() &&
-            !parseCutOutShape(opening.cutOutShape.c_str(), &shapes.back(), &error) &&
-            noted.insert(opening.cutOutShape).second) {
-            model->notes.push_back("\"" + opening.name + "\" cuts its whole box out of the wall: " +
-                                   "its cut-out shape cannot be read (" + error + ")");
-        }
-    }
-    return shapes;
-}
-
-std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningShape>& shapes,
-                           const HomeWall& wall, const WallFrame& frame) {
+std::vector<CutOut> cutsOf(const HomeDesign& design, const Openings& openings, const HomeWall& wall,
+                           const WallFrame& frame) {
     std::vector<CutOut> cuts;
     double wallAngle = std::atan2(frame.dir.y, frame.dir.x);
-    for (size_t i = 0; i < design.openings.size(); i++) {
+    for (size_t i : openingsNear(openings, frame)) {
         const HomeOpening& opening = design.openings[i];
         if (opening.level != wall.level || opening.height <= 0) {
             continue;
@@ -157,7 +141,7 @@ std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningSh
         }
         CutOut cut;
         for (const PlanPolygon& polygon :
-             frontOf(opening, shapes[i], along, turn, frame.foot)) {
+             frontOf(opening, openings.shapes[i], along, turn, frame.foot)) {
             PlanPolygon kept = onPiece(frame, polygon);
             if (!kept.empty()) {
                 cut.polygons.push_back(kept);

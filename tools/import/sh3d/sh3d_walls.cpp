@@ -227,7 +227,7 @@ Side boardSide(const Side& side, const std::vector<PlanPoint>& boards, size_t i)
 }
 
 void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& outline,
-               const Outline& boards, const std::vector<OpeningShape>& shapes, Model* model) {
+               const Outline& boards, const Openings& openings, Model* model) {
     Outline unjoined = unjoinedOutline(wall);
     size_t n = outline.axis.size() - 1;
     for (size_t i = 0; i < n; i++) {
@@ -236,7 +236,7 @@ void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& ou
         Side right = pieceSide(frame, outline.right, unjoined.right, i, false);
         left.plane = sidePlane(frame, wall.leftTexture, left.facing);
         right.plane = sidePlane(frame, wall.rightTexture, right.facing);
-        std::vector<CutOut> cuts = cutsOf(design, shapes, wall, frame);
+        std::vector<CutOut> cuts = cutsOf(design, openings, wall, frame);
         addSide(model, frame, left, cuts, frame.look[0]);
         addSide(model, frame, right, cuts, frame.look[1]);
         // A baseboard is closed at the wall's ends, not between arc pieces.
@@ -269,12 +269,12 @@ std::vector<PlanPolygon> wallPlanOutlines(const HomeDesign& design) {
 }
 
 void buildWalls(const HomeDesign& design, Model* model) {
-    std::vector<OpeningShape> shapes = openingShapes(design, model);
+    Openings openings = openingsOf(design, model);
     std::vector<Outline> outlines = wallOutlines(design, false);
     std::vector<Outline> boards = wallOutlines(design, true);
     for (size_t i = 0; i < design.walls.size(); i++) {
         if (buildable(design.walls[i])) {
-            buildWall(design, design.walls[i], outlines[i], boards[i], shapes, model);
+            buildWall(design, design.walls[i], outlines[i], boards[i], openings, model);
         }
     }
 }
