@@ -9,7 +9,7 @@ import="$root/tools/import"
 [ -d "$import/run" ] || { echo "FAIL: no importer stages in $import" >&2; exit 1; }
 # Each stage may use the ones before it. run/ drives them all, and hands
 # the watch what its child runs.
-stages=(watch prepare read home reduce bake write run)
+stages=(watch prepare read sh3d reduce bake write run)
 
 indexOf() {
     local i

@@ -80,6 +80,17 @@ bool makeFolderBeside(const std::string& target, const char* work, std::string* 
     return true;
 }
 
+bool makeTemporaryFolder(const char* work, std::string* folder, Diagnostic* problem) {
+    const char* tmp = getenv("TMPDIR");
+    *folder =
+        absolutePath(std::string(tmp && *tmp ? tmp : "/tmp") + "/roomwalk-" + work + "-XXXXXX");
+    if (!mkdtemp(&(*folder)[0])) {
+        *problem = cannotWrite(*folder, errno);
+        return false;
+    }
+    return true;
+}
+
 std::string targetOfFolderBeside(const std::string& folder) {
     size_t slash = folder.find_last_of('/');
     size_t start = slash == std::string::npos ? 0 : slash + 1;

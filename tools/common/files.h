@@ -41,6 +41,11 @@ std::string targetOfFolderBeside(const std::string& folder);
 // can go back if the folder cannot.
 std::string asideOf(const std::string& folder);
 
+// Makes an empty folder of the run's own in $TMPDIR (else /tmp), named
+// "roomwalk-" + work + "-XXXXXX", and stores its path from the root in
+// *folder; false with the reason.
+bool makeTemporaryFolder(const char* work, std::string* folder, Diagnostic* problem);
+
 // The reason a file cannot be written, from the errno taken where it
 // failed.
 Diagnostic cannotWrite(const std::string& path, int error);

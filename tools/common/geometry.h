@@ -24,6 +24,15 @@ template <typename T> Vector3<T> cross(Vector3<T> a, Vector3<T> b) {
 template <typename T> T dot(Vector3<T> a, Vector3<T> b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
+template <typename T> Vector3<T> operator+(Vector3<T> a, Vector3<T> b) {
+    return add(a, b);
+}
+template <typename T> Vector3<T> operator-(Vector3<T> a, Vector3<T> b) {
+    return sub(a, b);
+}
+template <typename T, typename Scalar> Vector3<T> operator*(Vector3<T> a, Scalar f) {
+    return times(a, f);
+}
 template <typename T> T length(Vector3<T> a) {
     return std::sqrt(dot(a, a));
 }

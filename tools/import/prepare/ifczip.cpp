@@ -53,33 +53,21 @@ std::vector<zip_uint64_t> ifcMembers(zip_t* zip) {
     return found;
 }
 
-// Unpacks exactly `size` bytes; a member that holds more or less than its
-// entry says is refused, so what is unpacked never exceeds that size.
 bool inflate(zip_t* zip, zip_uint64_t index, uint64_t size, std::vector<uint8_t>* out,
              std::string* error) {
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    if (!file) {
-        *error = std::string("its IFC file cannot be unpacked: ") + zip_strerror(zip);
-        return false;
-    }
     out->resize(size);
-    uint64_t got = 0;
-    zip_int64_t read = 1;
-    while (got < size && (read = zip_fread(file, out->data() + got, size - got)) > 0) {
-        got += (uint64_t)read;
+    std::string reason;
+    switch (unpackZipEntry(zip, index, out->data(), size, &reason)) {
+    case ZipEntryResult::Whole:
+        return true;
+    case ZipEntryResult::CannotUnpack:
+        *error = "its IFC file cannot be unpacked: " + reason;
+        return false;
+    case ZipEntryResult::WrongSize:
+        break;
     }
-    uint8_t beyond;
-    if (read >= 0 && got == size) {
-        read = zip_fread(file, &beyond, 1); // reaches the end, where libzip checks the CRC
-    }
-    if (read != 0 || got != size) {
-        *error = read < 0
-                     ? std::string("its IFC file cannot be unpacked: ") + zip_file_strerror(file)
-                     : "its IFC file holds more or less than the archive says; the archive "
-                       "is damaged";
-    }
-    zip_fclose(file);
-    return error->empty();
+    *error = "its IFC file holds more or less than the archive says; the archive is damaged";
+    return false;
 }
 
 IfcZipResult unpack(zip_t* zip, bool named, uint64_t limit, std::vector<uint8_t>* ifc,

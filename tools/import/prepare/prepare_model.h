@@ -13,6 +13,7 @@
 namespace Assimp {
 class IOSystem;
 }
+struct zip;
 
 struct MemoryFile {
     std::string path;
@@ -61,3 +62,11 @@ const uint64_t ifcMemberLimit = 512ull << 20;
 enum class IfcZipResult { NotIfcZip, Unpacked, Refused };
 IfcZipResult unpackIfcZip(const char* path, uint64_t limit, std::vector<uint8_t>* ifc,
                           std::vector<std::string>* notes, std::string* error);
+
+// Exactly `size` bytes (the entry's size in the zip's directory) of entry
+// `index` into bytes: an entry that unpacks to more or less is WrongSize,
+// so what is unpacked never passes that size; CannotUnpack with libzip's
+// words in *reason.
+enum class ZipEntryResult { Whole, CannotUnpack, WrongSize };
+ZipEntryResult unpackZipEntry(struct zip* zip, uint64_t index, uint8_t* bytes, uint64_t size,
+                              std::string* reason);

@@ -155,6 +155,8 @@ struct UnitChoice {
     std::string reason;
 };
 UnitChoice unitFromSize(const double size[3]);
+// The model's triangles and camera scaled by factor, as floats.
+void scaleModel(Model* model, double factor);
 // The models of no stated unit, measured together since they share their
 // coordinates, and scaled to metres.
 void decideUnits(std::vector<Model>* parts);

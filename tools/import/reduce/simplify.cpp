@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <meshoptimizer.h>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -37,10 +38,23 @@ struct Corner {
     int back; // of a double-sided face: its own piece, apart from the front
 };
 
+static_assert(sizeof(Corner) == 7 * 4, "a corner's bytes are its values, no padding");
+
+// Corners are the same when all their bytes are, as the merge compares
+// them; hashed by their bytes in place, with no string made of each.
+struct CornerBytes {
+    size_t operator()(const Corner& corner) const {
+        return std::hash<std::string_view>()(std::string_view((const char*)&corner, sizeof corner));
+    }
+    bool operator()(const Corner& a, const Corner& b) const {
+        return memcmp(&a, &b, sizeof a) == 0;
+    }
+};
+
 // The triangles as one indexed mesh, each distinct corner once.
 void indexTriangles(const std::vector<Triangle>& triangles, std::vector<Corner>* corners,
                     std::vector<unsigned>* indices) {
-    std::unordered_map<std::string, unsigned> known;
+    std::unordered_map<Corner, unsigned, CornerBytes, CornerBytes> known;
     known.reserve(triangles.size() * 2);
     indices->reserve(triangles.size() * 3);
     for (const Triangle& t : triangles) {
@@ -50,8 +64,7 @@ void indexTriangles(const std::vector<Triangle>& triangles, std::vector<Corner>*
             memcpy(corner.uv, t.uv[c], sizeof corner.uv);
             corner.look = t.look;
             corner.back = t.back;
-            std::string key((const char*)&corner, sizeof corner);
-            auto found = known.emplace(key, (unsigned)corners->size());
+            auto found = known.emplace(corner, (unsigned)corners->size());
             if (found.second) {
                 corners->push_back(corner);
             }

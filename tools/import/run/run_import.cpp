@@ -41,6 +41,20 @@ struct Import {
     Diagnostic problem;
 };
 
+// The reader a file is for: a Sweet Home 3D home by its own, any other
+// model by Assimp's, through which a home also reads its furniture.
+bool readModelOrHome(const char* path, const ImportOptions& options, Model* model,
+                     Diagnostic* problem) {
+    if (isHomePath(path)) {
+        return readHome(path, options, model, problem);
+    }
+    if (!options.viewpoint.empty()) {
+        *problem = errorIn(path, "--viewpoint names a viewpoint of a Sweet Home 3D home (.sh3d)");
+        return false;
+    }
+    return readModel(path, options, model, problem);
+}
+
 // Each model in turn is read; false at the first that cannot be read, which
 // refuses the whole.
 bool readModels(const std::vector<std::string>& models, const ImportOptions& options,

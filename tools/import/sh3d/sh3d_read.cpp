@@ -1,8 +1,7 @@
-// Home.xml read with expat, from the .sh3d zip read with libzip. The file is
-// untrusted: entity declarations (the way to billions of laughs) stop the
-// parser, no external entity is ever loaded, every number must be finite and
-// within a house's bounds, and element counts and sizes are capped.
-#include "sh3d.h"
+// Home.xml read with expat. The file is untrusted: entity declarations
+// (the way to billions of laughs) stop the parser, no external entity is ever loaded, every number
+// must be finite and within a house's bounds, and element counts and sizes are capped.
+#include "sh3d_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
-#include <strings.h>
 #include <vector>
-#include <zip.h>
 
 namespace {
 
@@ -126,7 +123,7 @@ void readWall(XmlRead* read, const char** atts) {
         // A wall inside a wall's baseboard (only a hostile file nests
         // them) moves the walls: the baseboard being read is gone.
         read->baseboard = nullptr;
-        read->design->walls.push_back(wall);
+        read->design->walls.push_back(std::move(wall));
         read->wall = &read->design->walls.back();
     }
 }
@@ -360,64 +357,7 @@ void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*
                          "it is refused");
 }
 
-bool endsWith(const char* text, const char* suffix) {
-    size_t a = strlen(text), b = strlen(suffix);
-    return a >= b && strcasecmp(text + a - b, suffix) == 0;
-}
-
-std::string zipError(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string words = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return words;
-}
-
 } // namespace
-
-// The entry's bytes, no more than its directory says and no more than
-// `limit`: a zip that claims a small size and unpacks without end is cut at
-// that size and refused.
-bool unpackHomeEntry(zip_t* zip, const char* name, size_t limit, std::string* bytes,
-                     std::string* error) {
-    zip_stat_t info;
-    if (zip_stat(zip, name, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
-        *error = std::string("the home has no ") + name + " entry";
-        return false;
-    }
-    if (info.size > limit) {
-        *error = std::string(name) + " unpacks to " + std::to_string(info.size) +
-                 " bytes, more than the " + std::to_string(limit) + " a home may hold";
-        return false;
-    }
-    zip_file_t* file = zip_fopen(zip, name, 0);
-    if (!file) {
-        *error = std::string(name) + " cannot be unpacked: " + zip_strerror(zip);
-        return false;
-    }
-    bytes->resize(info.size);
-    uint64_t got = 0;
-    zip_int64_t step = 1;
-    while (got < info.size && (step = zip_fread(file, &(*bytes)[got], info.size - got)) > 0) {
-        got += (uint64_t)step;
-    }
-    char beyond;
-    if (step >= 0 && got == info.size) {
-        step = zip_fread(file, &beyond, 1); // at the end libzip checks the CRC
-    }
-    bool whole = step == 0 && got == info.size;
-    if (!whole) {
-        *error = step < 0 ? std::string(name) + " cannot be unpacked: " + zip_file_strerror(file)
-                          : std::string(name) + " holds more or less than the zip says; the "
-                                                "file is damaged";
-    }
-    zip_fclose(file);
-    return whole;
-}
-
-bool isHomePath(const char* path) {
-    return endsWith(path, ".sh3d");
-}
 
 bool parseHomeXml(const char* xml, size_t length, HomeDesign* design, std::string* error) {
     XmlRead read;
@@ -444,21 +384,4 @@ bool parseHomeXml(const char* xml, size_t length, HomeDesign* design, std::strin
     }
     design->noLevelCeiling = highestWallTop(*design);
     return true;
-}
-
-bool readHomeDesign(const char* path, HomeDesign* design, std::string* error) {
-    int code = 0;
-    zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
-    if (!zip) {
-        *error = "cannot open the home as a zip: " + zipError(code);
-        return false;
-    }
-    std::string xml;
-    bool read = unpackHomeEntry(zip, "Home.xml", maxHomeXmlBytes, &xml, error);
-    if (!read && zip_name_locate(zip, "Home", 0) >= 0 && zip_name_locate(zip, "Home.xml", 0) < 0) {
-        *error = "the home was saved by a Sweet Home 3D older than 5.3, without Home.xml; "
-                 "open it in a newer one and save it again";
-    }
-    zip_close(zip);
-    return read && parseHomeXml(xml.data(), xml.size(), design, error);
 }

@@ -5,13 +5,14 @@
 // and depth, mirrored, turned by its angle on the plan and set at its
 // place and elevation.
 #include "files.h"
-#include "sh3d.h"
+#include "sh3d_internal.h"
 #include "watch.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unistd.h>
 #include <zip.h>
 
@@ -269,9 +270,9 @@ void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted
             if (piece.mirrored) {
                 q[k][0] = -q[k][0];
             }
-            corners[k][0] = (piece.x + q[k][0] * c - q[k][2] * s) / 100.0;
-            corners[k][1] = (base + q[k][1]) / 100.0;
-            corners[k][2] = (piece.y + q[k][0] * s + q[k][2] * c) / 100.0;
+            corners[k][0] = inMetres(piece.x + q[k][0] * c - q[k][2] * s);
+            corners[k][1] = inMetres(base + q[k][1]);
+            corners[k][2] = inMetres(piece.y + q[k][0] * s + q[k][2] * c);
         }
         float uv[3][2];
         memcpy(uv, t.uv, sizeof uv);
@@ -295,9 +296,9 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
     }
     int code = 0;
     zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
-    const char* temp = getenv("TMPDIR");
-    std::string work = std::string(temp && *temp ? temp : "/tmp") + "/roomwalk-home-XXXXXX";
-    if (!zip || !mkdtemp(&work[0])) {
+    std::string work;
+    Diagnostic problem;
+    if (!zip || !makeTemporaryFolder("home", &work, &problem)) {
         model->notes.push_back("the furniture is left out: its models cannot be unpacked");
         if (zip) {
             zip_close(zip);
@@ -350,9 +351,13 @@ void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
     }
     int code = 0;
     zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
+    std::set<std::string> pastCap;
     for (const HomeTexture* texture : textures) {
-        if (!zip || texture->image.empty() || design->images.count(texture->image) ||
-            design->images.size() >= (size_t)maxHomeTextures) {
+        if (!zip || texture->image.empty() || design->images.count(texture->image)) {
+            continue;
+        }
+        if (design->images.size() >= (size_t)maxHomeTextures) {
+            pastCap.insert(texture->image);
             continue;
         }
         design->images[texture->image] = -1;
@@ -372,6 +377,11 @@ void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
         image.name = "home-" + texture->image;
         model->images.push_back(std::move(image));
         design->images[texture->image] = (int)model->images.size() - 1;
+    }
+    if (!pastCap.empty()) {
+        model->notes.push_back(std::to_string(pastCap.size()) + " textures past the " +
+                               std::to_string(maxHomeTextures) +
+                               " a home may hold are left out, their surfaces show their colour");
     }
     if (zip) {
         zip_close(zip);

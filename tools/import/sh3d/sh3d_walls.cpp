@@ -6,8 +6,7 @@
 // walls joined at its ends. The wall stands up from that outline piece by
 // piece, with the shapes of the doors and windows standing in it cut
 // through both sides and the reveals between.
-#include "sh3d.h"
-#include "sh3d_wall_faces_internal.h"
+#include "sh3d_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,6 @@
 
 namespace {
 
-const double pi = 3.14159265358979323846;
 // The designer moves a side's end onto a joined wall's side line only when
 // it moves less than this many thicknesses; further, the end stays square.
 const double maxJointReach = 2.0;
@@ -28,7 +26,7 @@ const int maxArcPieces = 512;
 // The wall's axis and its two sides from start to end, each a chain of
 // corners: two for a straight wall, one more than its pieces for an arc.
 struct Outline {
-    std::vector<Vec2> axis, left, right;
+    std::vector<PlanPoint> axis, left, right;
     bool joinedStart = false, joinedEnd = false;
 };
 
@@ -71,10 +69,10 @@ Reach wallReach(const HomeWall& wall, bool withBoards) {
 
 Outline unjoinedOutline(const HomeWall& wall, bool withBoards = false) {
     Outline outline;
-    Vec2 start = {wall.xStart, wall.yStart}, end = {wall.xEnd, wall.yEnd};
+    PlanPoint start = {wall.xStart, wall.yStart}, end = {wall.xEnd, wall.yEnd};
     Reach reach = wallReach(wall, withBoards);
     if (!isArched(wall)) {
-        Vec2 dir = unit(end - start), left = {dir.y, -dir.x};
+        PlanPoint dir = unit(end - start), left = {dir.y, -dir.x};
         outline.axis = {start, end};
         outline.left = {start + left * reach.left, end + left * reach.left};
         outline.right = {start - left * reach.right, end - left * reach.right};
@@ -84,9 +82,9 @@ Outline unjoinedOutline(const HomeWall& wall, bool withBoards = false) {
     // on the chord's right, and its left side is the outer circle.
     double extent = wall.arcExtent, chord = std::hypot(end.x - start.x, end.y - start.y);
     double radius = chord / (2 * std::sin(std::fabs(extent) / 2));
-    Vec2 dir = unit(end - start), left = {dir.y, -dir.x};
+    PlanPoint dir = unit(end - start), left = {dir.y, -dir.x};
     double turn = extent > 0 ? 1.0 : -1.0;
-    Vec2 centre = (start + end) * 0.5 - left * (turn * radius * std::cos(extent / 2));
+    PlanPoint centre = (start + end) * 0.5 - left * (turn * radius * std::cos(extent / 2));
     double from = std::atan2(start.y - centre.y, start.x - centre.x);
     // The pieces are the wall's own, with or without its baseboards.
     int pieces = arcPieces((radius + wall.thickness / 2) * std::fabs(extent));
@@ -94,7 +92,7 @@ Outline unjoinedOutline(const HomeWall& wall, bool withBoards = false) {
     double rightRadius = std::max(0.0, radius - turn * reach.right);
     for (int i = 0; i <= pieces; i++) {
         double a = from + extent * i / pieces;
-        Vec2 out = {std::cos(a), std::sin(a)};
+        PlanPoint out = {std::cos(a), std::sin(a)};
         outline.axis.push_back(centre + out * radius);
         outline.left.push_back(centre + out * leftRadius);
         outline.right.push_back(centre + out * rightRadius);
@@ -105,13 +103,13 @@ Outline unjoinedOutline(const HomeWall& wall, bool withBoards = false) {
 // Moves `point` along the line through it and `toward` onto the line
 // through a and b, unless they run parallel or it would move further than
 // `limit`.
-void meetLine(Vec2* point, Vec2 toward, Vec2 a, Vec2 b, double limit) {
-    Vec2 d1 = toward - *point, d2 = b - a;
+void meetLine(PlanPoint* point, PlanPoint toward, PlanPoint a, PlanPoint b, double limit) {
+    PlanPoint d1 = toward - *point, d2 = b - a;
     double den = cross(d1, d2), lengths = length(d1) * length(d2);
     if (lengths <= 0 || std::fabs(den) < minJointSine * lengths) {
         return;
     }
-    Vec2 meet = *point + d1 * (cross(a - *point, d2) / den);
+    PlanPoint meet = *point + d1 * (cross(a - *point, d2) / den);
     if (length(meet - *point) < limit) {
         *point = meet;
     }
@@ -136,8 +134,8 @@ void joinEnd(const HomeWall& wall, bool atEnd, const HomeWall& other, const Outl
         return;
     }
     bool crossed = toStart != atEnd; // left meets right
-    const std::vector<Vec2>& forLeft = crossed ? otherShape.right : otherShape.left;
-    const std::vector<Vec2>& forRight = crossed ? otherShape.left : otherShape.right;
+    const std::vector<PlanPoint>& forLeft = crossed ? otherShape.right : otherShape.left;
+    const std::vector<PlanPoint>& forRight = crossed ? otherShape.left : otherShape.right;
     size_t n = forLeft.size(), m = outline->left.size();
     size_t a = toStart ? 0 : n - 1, b = toStart ? 1 : n - 2;
     size_t mine = atEnd ? m - 1 : 0, next = atEnd ? m - 2 : 1;
@@ -178,19 +176,15 @@ std::vector<Outline> wallOutlines(const HomeDesign& design, bool withBoards) {
     return joined;
 }
 
-double wallHeight(const HomeDesign& design, const HomeWall& wall) {
-    return wall.height > 0 ? wall.height : design.wallHeight;
-}
-
 // Piece i of the wall's n, as a wall of its own along its stretch of axis.
 WallFrame pieceFrame(const HomeDesign& design, const HomeWall& wall, const Outline& outline,
                      size_t i, Model* model) {
     size_t n = outline.axis.size() - 1;
     WallFrame frame;
     frame.start = outline.axis[i];
-    Vec2 end = outline.axis[i + 1];
+    PlanPoint end = outline.axis[i + 1];
     frame.length = length(end - frame.start);
-    frame.dir = frame.length > 0 ? (end - frame.start) * (1 / frame.length) : Vec2{1, 0};
+    frame.dir = frame.length > 0 ? (end - frame.start) * (1 / frame.length) : PlanPoint{1, 0};
     frame.left = {frame.dir.y, -frame.dir.x};
     frame.half = wall.thickness / 2;
     // Above the lowest level the designer stands a wall on the slab's
@@ -213,11 +207,11 @@ WallFrame pieceFrame(const HomeDesign& design, const HomeWall& wall, const Outli
 // One side of piece i. Its u runs along the unjoined side in proportion, so
 // that on an arc the pieces' cuts meet on the radii between them; a joint
 // moves the ends along the side's line, and their u with them.
-Side pieceSide(const WallFrame& frame, const std::vector<Vec2>& joined,
-               const std::vector<Vec2>& unjoined, size_t i, bool left) {
+Side pieceSide(const WallFrame& frame, const std::vector<PlanPoint>& joined,
+               const std::vector<PlanPoint>& unjoined, size_t i, bool left) {
     Side side;
     side.a = joined[i], side.b = joined[i + 1];
-    Vec2 a = unjoined[i], span = unjoined[i + 1] - a;
+    PlanPoint a = unjoined[i], span = unjoined[i + 1] - a;
     double span2 = dot(span, span);
     side.ua = span2 > 0 ? frame.length * dot(side.a - a, span) / span2 : 0;
     side.ub = span2 > 0 ? frame.length * dot(side.b - a, span) / span2 : frame.length;
@@ -226,14 +220,14 @@ Side pieceSide(const WallFrame& frame, const std::vector<Vec2>& joined,
 }
 
 // A side's baseboard's outer face over piece i, from the boards' outline.
-Side boardSide(const Side& side, const std::vector<Vec2>& boards, size_t i) {
+Side boardSide(const Side& side, const std::vector<PlanPoint>& boards, size_t i) {
     Side outer = side;
     outer.a = boards[i], outer.b = boards[i + 1];
     return outer;
 }
 
 void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& outline,
-               const Outline& boards, const std::vector<OpeningShape>& shapes, Model* model) {
+               const Outline& boards, const Openings& openings, Model* model) {
     Outline unjoined = unjoinedOutline(wall);
     size_t n = outline.axis.size() - 1;
     for (size_t i = 0; i < n; i++) {
@@ -242,7 +236,7 @@ void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& ou
         Side right = pieceSide(frame, outline.right, unjoined.right, i, false);
         left.plane = sidePlane(frame, wall.leftTexture, left.facing);
         right.plane = sidePlane(frame, wall.rightTexture, right.facing);
-        std::vector<CutOut> cuts = cutsOf(design, shapes, wall, frame);
+        std::vector<CutOut> cuts = cutsOf(design, openings, wall, frame);
         addSide(model, frame, left, cuts, frame.look[0]);
         addSide(model, frame, right, cuts, frame.look[1]);
         // A baseboard is closed at the wall's ends, not between arc pieces.
@@ -265,55 +259,22 @@ void buildWall(const HomeDesign& design, const HomeWall& wall, const Outline& ou
 
 } // namespace
 
-double highestWallTop(const HomeDesign& design) {
-    double top = -1;
-    for (const HomeWall& wall : design.walls) {
-        if (wall.level.empty()) {
-            top = std::max({top, wallHeight(design, wall), wall.heightAtEnd});
-        }
-    }
-    return top >= 0 ? top : design.wallHeight;
-}
-
-double levelElevation(const HomeDesign& design, const std::string& level) {
-    for (const HomeLevel& candidate : design.levels) {
-        if (candidate.id == level) {
-            return candidate.elevation;
-        }
-    }
-    return 0;
-}
-
-double slabUnder(const HomeDesign& design, const std::string& level) {
-    for (const HomeLevel& candidate : design.levels) {
-        if (candidate.id == level && candidate.elevation > design.levels.front().elevation) {
-            return std::max(0.0, candidate.floorThickness);
-        }
-    }
-    return 0;
-}
-
-std::vector<PlanOutline> wallPlanOutlines(const HomeDesign& design) {
-    std::vector<PlanOutline> plans;
+std::vector<PlanPolygon> wallPlanOutlines(const HomeDesign& design) {
+    std::vector<PlanPolygon> plans;
     for (const Outline& outline : wallOutlines(design, false)) {
-        plans.emplace_back();
-        for (Vec2 p : outline.left) {
-            plans.back().push_back({p.x, p.y});
-        }
-        for (auto p = outline.right.rbegin(); p != outline.right.rend(); ++p) {
-            plans.back().push_back({p->x, p->y});
-        }
+        plans.emplace_back(outline.left);
+        plans.back().insert(plans.back().end(), outline.right.rbegin(), outline.right.rend());
     }
     return plans;
 }
 
 void buildWalls(const HomeDesign& design, Model* model) {
-    std::vector<OpeningShape> shapes = openingShapes(design, model);
+    Openings openings = openingsOf(design, model);
     std::vector<Outline> outlines = wallOutlines(design, false);
     std::vector<Outline> boards = wallOutlines(design, true);
     for (size_t i = 0; i < design.walls.size(); i++) {
         if (buildable(design.walls[i])) {
-            buildWall(design, design.walls[i], outlines[i], boards[i], shapes, model);
+            buildWall(design, design.walls[i], outlines[i], boards[i], openings, model);
         }
     }
 }

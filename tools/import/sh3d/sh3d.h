@@ -116,15 +116,11 @@ struct HomeDesign {
 // Limits a home is held to, so that a hostile file is refused early.
 const size_t maxHomeXmlBytes = 64u << 20;
 const int64_t maxHomeElements = 200000;
-const int64_t maxHomeTextures = 256; // as the house's baked images
-const size_t maxRoomPoints = 1000;   // ear clipping takes up to their cube
-const double maxHomeLength = 1e6;    // centimetres: 10 km
-const size_t maxCutOutPoints = 256;  // corners of an opening's outline
-
-// A cut-out shape (SVG path data) as polygons, curves flattened; false with
-// the reason.
-bool parseCutOutShape(const char* path, std::vector<std::vector<std::array<double, 2>>>* outline,
-                      std::string* error);
+const int64_t maxHomeTextures = 256;          // as the house's baked images
+const size_t maxRoomPoints = 1000;            // ear clipping takes up to their cube
+const double maxHomeLength = 1e6;             // centimetres: 10 km
+const size_t maxCutOutPoints = 256;           // corners of an opening's outline
+const size_t maxPieceEntryBytes = 256u << 20; // a model or an image of the home
 
 // True for a path named .sh3d.
 bool isHomePath(const char* path);
@@ -133,78 +129,13 @@ bool isHomePath(const char* path);
 bool parseHomeXml(const char* text, size_t size, HomeDesign* design, std::string* error);
 // The design of the .sh3d at path; false with the reason.
 bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
-// Walls with their openings cut, the rooms' floors and ceilings, in map
-// units, and the observer as the model's camera.
-void buildHome(const HomeDesign& design, Model* model);
-// The whole read, as readModel does it for other models.
-bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
-// What a run reads each file with: a home by readHome, any other model by
-// readModel.
-bool readModelOrHome(const char* path, const ImportOptions& options, Model* model,
-                     Diagnostic* problem);
-
 // Leaves out the levels the design hides (viewable='false') with everything
 // on them, saying so in one note, and orders the levels by elevation, then
 // by their index among levels at the same elevation.
 void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes);
-
-// Used by the builders: a look of one colour, shared by every face of it;
-// of the texture's image instead when the home holds it.
-int homeLook(Model* model, const HomeColor& color);
-int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
-             const HomeTexture& texture);
-// Texture coordinates of a map point: u = u[0..2] . p + u[3], v likewise.
-struct TexturePlane {
-    double u[4] = {0, 0, 0, 0}, v[4] = {0, 0, 0, 0};
-};
-// Adds the plane polygon (map units) as triangles facing along `facing`,
-// ears clipped so that concave outlines fill only their inside.
-void addHomePolygon(Model* model, const std::vector<std::array<double, 3>>& corners,
-                    const double facing[3], int look, const TexturePlane& plane = {});
-// The home's texture images decoded into the model, named in the design;
-// one that cannot be had becomes a note and its surfaces keep their colour.
-void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
-void buildWalls(const HomeDesign& design, Model* model);
-// A wall's outline on the plan as it is built, joints and all: its left
-// side from start to end, then its right side back.
-using PlanOutline = std::vector<std::array<double, 2>>;
-// Each wall's, in the design's order; empty for a wall that is not built.
-std::vector<PlanOutline> wallPlanOutlines(const HomeDesign& design);
-// The edge of a room's slab from bottom up to top (centimetres), facing
-// out, but where it lies within one of the walls' outlines.
-void addSlabEdge(Model* model, const HomeRoom& room, double bottom, double top, int look,
-                 const std::vector<PlanOutline>& walls);
-// The top of the highest wall on no level, or the home's wall height when
-// there is none.
-double highestWallTop(const HomeDesign& design);
-// Where the room's ceiling is, in centimetres.
-double ceilingOf(const HomeDesign& design, const HomeRoom& room);
-// Levels at one elevation share their floors' plane: where floors of such
-// levels overlap, the floor of the level later in the order shows. True
-// when the room's floor has such a floor over it, which buildLevelFloors
-// then draws only where it shows.
-bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room);
-// Those floors, and the slab under each room above the lowest level, seen
-// from below.
-void buildLevelFloors(const HomeDesign& design, Model* model);
-// Tiles of a floor's texture on the plan, as the designer lays them.
-TexturePlane floorPlane(const HomeTexture& texture);
-// Each piece's model read from the home's entries through the importer's
-// usual path, fitted to its box and placed; what cannot be read becomes a
-// note and is left out.
-void buildFurniture(const char* path, const HomeDesign& design, Model* model);
-// The colour a material's name names ("amber", "flltgrey", "bone2"), or
-// false, leaving rgb as it was, for a name that names none.
-bool colourOfMaterialName(const std::string& name, float rgb[3]);
-// Materials of an OBJ model that it names but no material library of it
-// defines take the colour their names name.
-void colourUndefinedMaterials(const std::string& file, Model* model);
-const size_t maxPieceEntryBytes = 256u << 20;
-// An entry of the open home zip, at most limit bytes; false with the reason.
-struct zip;
-bool unpackHomeEntry(struct zip* archive, const char* name, size_t limit, std::string* bytes,
-                     std::string* error);
-double levelElevation(const HomeDesign& design, const std::string& level);
-// How far the level's walls reach down through the slab under its floor:
-// its floor's thickness above the lowest level, none on it or on no level.
-double slabUnder(const HomeDesign& design, const std::string& level);
+// Walls with their openings cut, the rooms' floors and ceilings, in map
+// units, and the observer as the model's camera.
+void buildHome(const HomeDesign& design, Model* model);
+// The whole read, as readModel does it for other models: the design, its
+// textures, the house built and its furniture read through read/.
+bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);

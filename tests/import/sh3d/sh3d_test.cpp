@@ -6,6 +6,7 @@
 #include "sh3d.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -184,6 +185,27 @@ TEST(HomeTextures, FloorAndWallTilesRunAtTheirSizes) {
                         "texture \"missing\" is left out, its surfaces show their colour: the "
                         "home has no missing entry"),
               model.notes.end());
+}
+
+// Textures past the home's cap are left out as a missing one is: the
+// surfaces show their colour, and a note says how many.
+TEST(HomeTextures, TexturesPastTheCapAreNamedInANote) {
+    const std::string image = std::string("P6\n1 1\n255\n") + std::string("\x80\x80\x80", 3);
+    std::string xml = "<?xml version='1.0'?><home wallHeight='250'>";
+    std::vector<HomeEntry> entries;
+    for (int64_t i = 0; i < maxHomeTextures + 2; i++) {
+        std::string x = std::to_string(i * 100), x1 = std::to_string(i * 100 + 50);
+        xml += "<room><point x='" + x + "' y='0'/><point x='" + x1 + "' y='0'/><point x='" + x1 +
+               "' y='50'/><texture attribute='floorTexture' image='t" + std::to_string(i) +
+               "' width='50' height='50'/></room>";
+        entries.push_back({"t" + std::to_string(i), image});
+    }
+    entries.push_back({"Home.xml", xml + "</home>"});
+    Model model = readHomeModelOf(writeHomeZip("many-textures.sh3d", entries));
+    EXPECT_EQ(model.images.size(), (size_t)maxHomeTextures);
+    const std::string note = "2 textures past the " + std::to_string(maxHomeTextures) +
+                             " a home may hold are left out, their surfaces show their colour";
+    EXPECT_EQ(std::count(model.notes.begin(), model.notes.end(), note), 1);
 }
 
 TEST(HomeRooms, CeilingFacesDownAtTheLevelsHeight) {

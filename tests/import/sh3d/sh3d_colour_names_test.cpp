@@ -3,7 +3,7 @@
 // model's own library and the design's dressing still over it.
 #include "home_rays.h"
 #include "model.h"
-#include "sh3d.h"
+#include "sh3d_internal.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +141,10 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         {"its library defines others", boxObj("mtllib box.mtl\n", "amber"),
          "newmtl other\nKd 0 0 1\n", "", Amber},
         {"its library is missing", boxObj("mtllib gone.mtl\n", "amber"), "", "", Amber},
+        // The reader then takes the .mtl of the model's own name, which
+        // defines it.
+        {"its library is missing, its name's is not", boxObj("mtllib gone.mtl\n", "amber"),
+         "newmtl amber\nKd 0 0 1\n", "", Blue},
         {"a name of no colour", boxObj("", "ship2"), "", "", TheDefault},
         {"the design's material over it", boxObj("", "amber"), "",
          "<material name='amber' color='FFFF0000'/>", Red},

@@ -1,7 +1,7 @@
 // Baseboards: a slim box along the foot of a wall's side, as thick and as
 // high as the design says, in its own look or else the side's. A door or a
 // window that reaches down into it breaks it, and each break is closed.
-#include "sh3d_wall_faces_internal.h"
+#include "sh3d_internal.h"
 
 #include <algorithm>
 
@@ -13,9 +13,9 @@ using Run = std::pair<double, double>; // along the piece's axis
 // false when it stays above.
 bool lowSpan(const CutOut& cut, double height, Run* span) {
     double low = INFINITY, high = -INFINITY;
-    for (const std::vector<Vec2>& polygon : cut.polygons) {
+    for (const PlanPolygon& polygon : cut.polygons) {
         for (size_t i = 0; i < polygon.size(); i++) {
-            Vec2 p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            PlanPoint p = polygon[i], q = polygon[(i + 1) % polygon.size()];
             if (p.y < height) {
                 low = std::min(low, p.x), high = std::max(high, p.x);
             }
@@ -50,8 +50,8 @@ std::vector<Run> runsOf(const Side& side, const std::vector<CutOut>& cuts, doubl
     return runs;
 }
 
-void addQuad(Model* model, Vec2 p0, Vec2 p1, double b, double t, Vec2 facing, int look,
-             const TexturePlane& plane = {}) {
+void addQuad(Model* model, PlanPoint p0, PlanPoint p1, double b, double t, PlanPoint facing,
+             int look, const TexturePlane& plane = {}) {
     const double normal[3] = {facing.x, 0, facing.y};
     addHomePolygon(model, {mapPoint(p0, b), mapPoint(p1, b), mapPoint(p1, t), mapPoint(p0, t)},
                    normal, look, plane);
@@ -60,7 +60,7 @@ void addQuad(Model* model, Vec2 p0, Vec2 p1, double b, double t, Vec2 facing, in
 // The board's outer edge across from side point u: on the outline of the
 // boards at the side's ends, where the next wall's board meets it, and
 // square across from a break.
-Vec2 outerPoint(const Side& side, const Side& outer, double u, double thickness) {
+PlanPoint outerPoint(const Side& side, const Side& outer, double u, double thickness) {
     if (std::fabs(u - side.ua) < 1e-6) {
         return outer.a;
     }
@@ -72,8 +72,9 @@ Vec2 outerPoint(const Side& side, const Side& outer, double u, double thickness)
 
 // The end of the board between p and its outer edge q, facing along
 // `away` but square to the line from p to q, which a mitre slants.
-void addBoardEnd(Model* model, Vec2 p, Vec2 q, double b, double t, Vec2 away, int look) {
-    Vec2 across = unit(q - p), normal = {across.y, -across.x};
+void addBoardEnd(Model* model, PlanPoint p, PlanPoint q, double b, double t, PlanPoint away,
+                 int look) {
+    PlanPoint across = unit(q - p), normal = {across.y, -across.x};
     addQuad(model, p, q, b, t, dot(normal, away) < 0 ? normal * -1 : normal, look);
 }
 
@@ -94,9 +95,9 @@ void addBaseboard(Model* model, const HomeDesign& design, const WallFrame& frame
         if (run.second - run.first < 1e-6) {
             continue;
         }
-        Vec2 p0 = sidePoint(side, run.first), p1 = sidePoint(side, run.second);
-        Vec2 q0 = outerPoint(side, outer, run.first, board.thickness);
-        Vec2 q1 = outerPoint(side, outer, run.second, board.thickness);
+        PlanPoint p0 = sidePoint(side, run.first), p1 = sidePoint(side, run.second);
+        PlanPoint q0 = outerPoint(side, outer, run.first, board.thickness);
+        PlanPoint q1 = outerPoint(side, outer, run.second, board.thickness);
         addQuad(model, q0, q1, b, t, side.facing, look, side.plane);
         addHomePolygon(model, {mapPoint(p0, t), mapPoint(p1, t), mapPoint(q1, t), mapPoint(q0, t)},
                        up, look, side.plane);

@@ -184,4 +184,44 @@ TEST(HomeFurnitureLooks, MissingTextureLeavesTheModelsOwnImageAndCoordinates) {
     }
 }
 
+// A mirror or a turn that reflects the model (its rotation's determinant
+// below zero) turns its faces inside out unless their corners are turned
+// back: every face of a closed box stays facing out, whichever it gets.
+TEST(HomeFurniturePlacing, MirroredAndReflectedPiecesFaceOut) {
+    // A 1 x 1 x 1 box, each face counter-clockwise as seen from outside.
+    const char* const box =
+        "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nv 1 1 0\nv 1 1 1\nv 0 1 1\n"
+        "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 4 3 7 8\nf 1 4 8 5\nf 2 6 7 3\n";
+    struct Case {
+        const char* what;
+        const char* attributes;
+    } cases[] = {
+        {"as modelled", ""},
+        {"mirrored", "modelMirrored='true'"},
+        {"turned by a reflection", "modelRotation='1 0 0 0 1 0 0 0 -1'"},
+        {"mirrored and reflected", "modelMirrored='true' modelRotation='1 0 0 0 1 0 0 0 -1'"},
+    };
+    for (const Case& c : cases) {
+        std::string xml = "<?xml version='1.0'?><home wallHeight='250'><pieceOfFurniture "
+                          "name='B' model='3/box.obj' x='200' y='300' width='100' depth='100' "
+                          "height='100' " +
+                          std::string(c.attributes) + "/></home>";
+        Model model = readHomeModelOf(
+            writeHomeZip(testNameOf(c.what) + ".sh3d", {{"Home.xml", xml}, {"3/box.obj", box}}));
+        ASSERT_EQ(model.triangles.size(), 12u) << c.what;
+        const double centre[3] = {2.0, 0.5, 3.0}; // metres
+        for (const Triangle& t : model.triangles) {
+            double u[3], v[3], out[3];
+            for (int i = 0; i < 3; i++) {
+                u[i] = t.corners[1][i] - t.corners[0][i];
+                v[i] = t.corners[2][i] - t.corners[0][i];
+                out[i] = (t.corners[0][i] + t.corners[1][i] + t.corners[2][i]) / 3 - centre[i];
+            }
+            double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                u[0] * v[1] - u[1] * v[0]};
+            EXPECT_GT(normal[0] * out[0] + normal[1] * out[1] + normal[2] * out[2], 0) << c.what;
+        }
+    }
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // neighbours and cut by windows, openings of arched and round outline, and
 // wall tops in their colours; each home small enough to show one thing.
 #include "home_rays.h"
-#include "sh3d.h"
+#include "sh3d_internal.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const double pi = 3.14159265358979323846;
 
 // A square room whose east wall is a quarter arc bulging out, 282.8 cm
 // from its centre at (200, 200), all four walls joined end to start.
@@ -196,16 +194,6 @@ TEST(HomeCutOuts, UnreadableShapeCutsTheWholeBoxWithANote) {
     EXPECT_FALSE(rayBlocked(model, {1.55, 1.05, -1}, {1.55, 1.05, 1}));
 }
 
-double polygonArea(const std::vector<std::array<double, 2>>& polygon) {
-    double sum = 0;
-    for (size_t i = 0; i < polygon.size(); i++) {
-        const auto& p = polygon[i];
-        const auto& q = polygon[(i + 1) % polygon.size()];
-        sum += p[0] * q[1] - q[0] * p[1];
-    }
-    return std::fabs(sum) / 2;
-}
-
 TEST(HomeCutOuts, ShapesAreFlattenedWithinBoundsOrRefused) {
     std::string tooMany = "M0,0";
     for (int i = 0; i < 300; i++) {
@@ -222,6 +210,9 @@ TEST(HomeCutOuts, ShapesAreFlattenedWithinBoundsOrRefused) {
         {"M0,0.5 a0.5,0.5 0 1,0 1,0 a0.5,0.5 0 1,0 -1,0 z", pi / 4, ""},
         {"M0,1 A.5,.5 0 011,1 Z", pi / 8, ""},                            // flags run together
         {"M0,1 a0.1,0.1 0 1,1 1,0 z", pi / 8, ""},                        // radii grown to reach
+        // A quarter circle: its centre on the side its flags choose, not
+        // across its chord, where the same ends make three quarters.
+        {"M0,0 A1,1 0 0,1 1,1 L0,1 Z", pi / 4, ""},
         {"M0,1 Q0.5,-1 1,1 z", 2.0 / 3, ""},                              // area of a parabola
         {"M0,0 L1,0 L1,1 L0,1 z M0.25,0.25 h0.5 v0.5 h-0.5 z", 1.25, ""}, // two rings
         {"M0,0 L1,0 X", -1, "the command 'X' is not read"},
@@ -232,7 +223,7 @@ TEST(HomeCutOuts, ShapesAreFlattenedWithinBoundsOrRefused) {
         {"", -1, "it encloses nothing"},
     };
     for (const Case& c : cases) {
-        std::vector<std::vector<std::array<double, 2>>> outline;
+        std::vector<PlanPolygon> outline;
         std::string error;
         bool ok = parseCutOutShape(c.path.c_str(), &outline, &error);
         ASSERT_EQ(ok, c.area >= 0) << c.path << ": " << error;
@@ -244,7 +235,7 @@ TEST(HomeCutOuts, ShapesAreFlattenedWithinBoundsOrRefused) {
         double area = 0;
         size_t corners = 0;
         for (const auto& polygon : outline) {
-            area += polygonArea(polygon);
+            area += std::fabs(polygonArea(polygon));
             corners += polygon.size();
         }
         // Curves lose at most a percent of their area to flattening.

@@ -3,7 +3,7 @@
 // level under it shows the upper room's floor and not a hole. Where a room
 // of a lower level has its ceiling in the slab's plane, that ceiling is what
 // shows: the slab's underside is cut away there, so the two never fight.
-#include "sh3d.h"
+#include "sh3d_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,6 @@
 #include <set>
 
 namespace {
-
-using Point = std::array<double, 3>;
-using Flat = std::vector<std::array<double, 2>>; // a convex polygon on the plan
 
 // Ceilings and slabs closer than this (centimetres) share their plane.
 const double samePlane = 0.5;
@@ -28,114 +25,69 @@ const int64_t maxCuttingWork = 4000000;
 const size_t maxEdgeWork = 4000000;
 
 // The part of polygon p on the left of a to b (inside = true) or right.
-Flat halfOf(const Flat& p, const std::array<double, 2>& a, const std::array<double, 2>& b,
-            bool inside) {
-    Flat kept;
-    auto side = [&](const std::array<double, 2>& q) {
-        double s = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]);
-        return inside ? s : -s;
-    };
-    for (size_t i = 0; i < p.size(); i++) {
-        const auto& q = p[i];
-        const auto& r = p[(i + 1) % p.size()];
-        double sq = side(q), sr = side(r);
-        if (sq >= 0) {
-            kept.push_back(q);
-        }
-        if ((sq > 0 && sr < 0) || (sq < 0 && sr > 0)) {
-            double t = sq / (sq - sr);
-            kept.push_back({q[0] + (r[0] - q[0]) * t, q[1] + (r[1] - q[1]) * t});
-        }
-    }
-    return kept;
-}
-
-double areaOf(const Flat& p) {
-    double area = 0;
-    for (size_t i = 0; i < p.size(); i++) {
-        const auto& q = p[i];
-        const auto& r = p[(i + 1) % p.size()];
-        area += q[0] * r[1] - r[0] * q[1];
-    }
-    return area / 2;
+PlanPolygon halfOf(const PlanPolygon& p, PlanPoint a, PlanPoint b, bool inside) {
+    return clipPolygon(p, [&](PlanPoint q) { return inside ? sideOf(a, b, q) : -sideOf(a, b, q); });
 }
 
 // Convex p less the convex, counter-clockwise c, as convex pieces: what
 // lies outside each edge of c in turn, the rest going on to the next edge.
-void subtract(const Flat& p, Flat c, std::vector<Flat>* pieces) {
-    if (areaOf(c) < 0) {
+void subtract(const PlanPolygon& p, PlanPolygon c, std::vector<PlanPolygon>* pieces) {
+    if (polygonArea(c) < 0) {
         std::reverse(c.begin(), c.end());
     }
-    Flat rest = p;
+    PlanPolygon rest = p;
     for (size_t i = 0; i < c.size() && rest.size() >= 3; i++) {
-        const auto& a = c[i];
-        const auto& b = c[(i + 1) % c.size()];
-        Flat outside = halfOf(rest, a, b, false);
-        if (outside.size() >= 3 && std::fabs(areaOf(outside)) > 1e-6) {
+        PlanPoint a = c[i], b = c[(i + 1) % c.size()];
+        PlanPolygon outside = halfOf(rest, a, b, false);
+        if (outside.size() >= 3 && std::fabs(polygonArea(outside)) > 1e-6) {
             pieces->push_back(outside);
         }
         rest = halfOf(rest, a, b, true);
     }
 }
 
-// The room's outline as triangles on the plan, in centimetres.
-std::vector<Flat> trianglesOf(const HomeRoom& room) {
-    Model scratch;
-    std::vector<Point> corners;
+// The room's outline as triangles on the plan, in centimetres, each as its
+// floor faces up. Their corners are kept as floats, as the designer keeps
+// its plan, and a triangle of no area (three corners in a line) is none.
+std::vector<PlanPolygon> trianglesOf(const HomeRoom& room) {
+    std::vector<MapPoint> corners;
     for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
         corners.push_back({room.points[i], 0, room.points[i + 1]});
     }
+    auto single = [](double value) { return (double)((float)value + 0.0f); };
     const double up[3] = {0, 1, 0};
-    scratch.looks.push_back(Look());
-    addHomePolygon(&scratch, corners, up, 0);
-    std::vector<Flat> triangles;
-    for (const Triangle& t : scratch.triangles) {
-        Flat flat;
-        for (const auto& corner : t.corners) {
-            flat.push_back({corner[0], corner[2]});
+    std::vector<PlanPolygon> triangles;
+    for (const std::array<size_t, 3>& t : facingTriangles(corners, up)) {
+        PlanPolygon flat;
+        for (size_t k : t) {
+            flat.push_back({single(corners[k][0]), single(corners[k][2])});
         }
-        triangles.push_back(flat);
+        PlanPoint u = flat[1] - flat[0], w = flat[2] - flat[0];
+        if (std::fabs(cross(u, w)) > 1e-5 * std::sqrt(dot(u, u) * dot(w, w))) {
+            triangles.push_back(flat);
+        }
     }
     return triangles;
 }
 
-const HomeLevel* levelOf(const HomeDesign& design, const std::string& id) {
-    for (const HomeLevel& level : design.levels) {
-        if (level.id == id) {
-            return &level;
-        }
+// A room's outline's box on the plan; empty (low above high) for none.
+struct Box {
+    PlanPoint low = {INFINITY, INFINITY}, high = {-INFINITY, -INFINITY};
+};
+
+Box boxOf(const HomeRoom& room) {
+    Box box;
+    for (size_t i = 0; i + 1 < room.points.size(); i += 2) {
+        box.low = {std::min(box.low.x, room.points[i]), std::min(box.low.y, room.points[i + 1])};
+        box.high = {std::max(box.high.x, room.points[i]), std::max(box.high.y, room.points[i + 1])};
     }
-    return nullptr;
+    return box;
 }
 
-} // namespace
-
-double ceilingOf(const HomeDesign& design, const HomeRoom& room) {
-    const HomeLevel* level = levelOf(design, room.level);
-    if (!level) {
-        return design.noLevelCeiling;
-    }
-    return level->elevation + (level->height > 0 ? level->height : design.wallHeight);
-}
-
-namespace {
-
-// Whether the two outlines' bounding boxes overlap: most rooms of a big
-// home are nowhere near each other and need no cutting.
-bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
-    double box[2][4];
-    for (int r = 0; r < 2; r++) {
-        const std::vector<double>& points = (r ? b : a).points;
-        box[r][0] = box[r][1] = INFINITY, box[r][2] = box[r][3] = -INFINITY;
-        for (size_t i = 0; i + 1 < points.size(); i += 2) {
-            box[r][0] = std::min(box[r][0], points[i]);
-            box[r][1] = std::min(box[r][1], points[i + 1]);
-            box[r][2] = std::max(box[r][2], points[i]);
-            box[r][3] = std::max(box[r][3], points[i + 1]);
-        }
-    }
-    return box[0][0] < box[1][2] && box[1][0] < box[0][2] && box[0][1] < box[1][3] &&
-           box[1][1] < box[0][3];
+// Whether the two outlines' boxes overlap: most rooms of a big home are
+// nowhere near each other and need no cutting.
+bool boxesMeet(const Box& a, const Box& b) {
+    return a.low.x < b.high.x && b.low.x < a.high.x && a.low.y < b.high.y && b.low.y < a.high.y;
 }
 
 // The cutting of one home's floors and slabs: each room's triangles made
@@ -143,12 +95,21 @@ bool boxesMeet(const HomeRoom& a, const HomeRoom& b) {
 // (the two faces in one plane may then flicker) rather than cut for ever.
 struct Cutter {
     const HomeDesign& design;
-    std::vector<std::vector<Flat>> triangles; // per room, once needed
+    std::vector<std::vector<PlanPolygon>> triangles; // per room, once needed
     std::vector<bool> made;
+    std::vector<Box> boxes;
+    PlanGrid grid; // the rooms' boxes, to find those near one
     int64_t work = 0;
     explicit Cutter(const HomeDesign& home)
-        : design(home), triangles(home.rooms.size()), made(home.rooms.size()) {}
-    const std::vector<Flat>& of(const HomeRoom& room) {
+        : design(home), triangles(home.rooms.size()), made(home.rooms.size()) {
+        for (size_t i = 0; i < home.rooms.size(); i++) {
+            boxes.push_back(boxOf(home.rooms[i]));
+            if (boxes[i].low.x <= boxes[i].high.x) {
+                fileBox(&grid, i, boxes[i].low, boxes[i].high);
+            }
+        }
+    }
+    const std::vector<PlanPolygon>& of(const HomeRoom& room) {
         size_t i = (size_t)(&room - design.rooms.data());
         if (!made[i]) {
             triangles[i] = trianglesOf(room), made[i] = true;
@@ -159,16 +120,21 @@ struct Cutter {
 
 // The room's outline less the outlines of the rooms `covers` picks.
 template <typename Covers>
-std::vector<Flat> uncovered(Cutter* cutter, const HomeRoom& room, Covers covers) {
-    const std::vector<Flat>& whole = cutter->of(room);
-    std::vector<Flat> pieces = whole;
-    for (const HomeRoom& other : cutter->design.rooms) {
-        if (&other == &room || !covers(other) || !boxesMeet(room, other)) {
+std::vector<PlanPolygon> uncovered(Cutter* cutter, const HomeRoom& room, Covers covers) {
+    const std::vector<PlanPolygon>& whole = cutter->of(room);
+    std::vector<PlanPolygon> pieces = whole;
+    const Box& box = cutter->boxes[(size_t)(&room - cutter->design.rooms.data())];
+    if (!(box.low.x <= box.high.x)) {
+        return pieces;
+    }
+    for (size_t i : boxesNear(cutter->grid, box.low, box.high)) {
+        const HomeRoom& other = cutter->design.rooms[i];
+        if (&other == &room || !covers(other) || !boxesMeet(box, cutter->boxes[i])) {
             continue;
         }
-        for (const Flat& cut : cutter->of(other)) {
-            std::vector<Flat> left;
-            for (const Flat& piece : pieces) {
+        for (const PlanPolygon& cut : cutter->of(other)) {
+            std::vector<PlanPolygon> left;
+            for (const PlanPolygon& piece : pieces) {
                 subtract(piece, cut, &left);
             }
             pieces.swap(left);
@@ -182,7 +148,7 @@ std::vector<Flat> uncovered(Cutter* cutter, const HomeRoom& room, Covers covers)
 }
 
 // The underside less the ceilings of the rooms below in its plane.
-std::vector<Flat> undersideOf(Cutter* cutter, const HomeRoom& room, double bottom) {
+std::vector<PlanPolygon> undersideOf(Cutter* cutter, const HomeRoom& room, double bottom) {
     const HomeDesign& design = cutter->design;
     return uncovered(cutter, room, [&](const HomeRoom& below) {
         return below.ceilingVisible && std::fabs(ceilingOf(design, below) - bottom) <= samePlane;
@@ -199,12 +165,12 @@ size_t orderOf(const HomeDesign& design, const HomeRoom& room) {
     return 0;
 }
 
-void addPieces(Model* model, const std::vector<Flat>& pieces, double y, const double facing[3],
-               int look, const TexturePlane& plane) {
-    for (const Flat& piece : pieces) {
-        std::vector<Point> corners;
-        for (const auto& p : piece) {
-            corners.push_back({p[0] / 100, y / 100, p[1] / 100});
+void addPieces(Model* model, const std::vector<PlanPolygon>& pieces, double y,
+               const double facing[3], int look, const TexturePlane& plane) {
+    for (const PlanPolygon& piece : pieces) {
+        std::vector<MapPoint> corners;
+        for (PlanPoint p : piece) {
+            corners.push_back(mapPoint(p, y));
         }
         addHomePolygon(model, corners, facing, look, plane);
     }
@@ -246,25 +212,31 @@ void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
                      });
 }
 
-bool floorUnderAnother(const HomeDesign& design, const HomeRoom& room) {
-    size_t order = orderOf(design, room);
-    double elevation = levelElevation(design, room.level);
-    for (const HomeRoom& other : design.rooms) {
-        if (other.floorVisible && orderOf(design, other) > order &&
-            levelElevation(design, other.level) == elevation) {
-            return true;
+std::vector<bool> floorsUnderAnother(const HomeDesign& design) {
+    // The last level in the order with a visible floor, at each elevation.
+    std::map<double, size_t> lastAt;
+    for (const HomeRoom& room : design.rooms) {
+        if (room.floorVisible) {
+            double elevation = levelElevation(design, room.level);
+            auto found = lastAt.emplace(elevation, orderOf(design, room));
+            found.first->second = std::max(found.first->second, orderOf(design, room));
         }
     }
-    return false;
+    std::vector<bool> under;
+    for (const HomeRoom& room : design.rooms) {
+        auto last = lastAt.find(levelElevation(design, room.level));
+        under.push_back(last != lastAt.end() && last->second > orderOf(design, room));
+    }
+    return under;
 }
 
 namespace {
 
 // Each level's walls' outlines, to leave out the slab edges they hide; none
 // when comparing every edge with them would be too much work.
-std::map<std::string, std::vector<PlanOutline>> hidingWalls(const HomeDesign& design) {
-    std::vector<PlanOutline> outlines = wallPlanOutlines(design);
-    std::map<std::string, std::vector<PlanOutline>> wallsOn;
+std::map<std::string, std::vector<PlanPolygon>> hidingWalls(const HomeDesign& design) {
+    std::vector<PlanPolygon> outlines = wallPlanOutlines(design);
+    std::map<std::string, std::vector<PlanPolygon>> wallsOn;
     std::map<std::string, size_t> corners;
     for (size_t i = 0; i < design.walls.size(); i++) {
         wallsOn[design.walls[i].level].push_back(outlines[i]);
@@ -285,7 +257,7 @@ void addCoveredFloor(Cutter* cutter, const HomeRoom& room, Model* model) {
     const HomeDesign& design = cutter->design;
     size_t order = orderOf(design, room);
     double elevation = levelElevation(design, room.level);
-    std::vector<Flat> pieces = uncovered(cutter, room, [&](const HomeRoom& other) {
+    std::vector<PlanPolygon> pieces = uncovered(cutter, room, [&](const HomeRoom& other) {
         return other.floorVisible && orderOf(design, other) > order &&
                levelElevation(design, other.level) == elevation;
     });
@@ -297,7 +269,7 @@ void addCoveredFloor(Cutter* cutter, const HomeRoom& room, Model* model) {
 // The slab under a room above the lowest level, with its edge where no wall
 // of the level, standing through the slab, hides it.
 void addSlab(Cutter* cutter, const HomeRoom& room, const HomeLevel& level,
-             const std::vector<PlanOutline>& walls, Model* model) {
+             const std::vector<PlanPolygon>& walls, Model* model) {
     const HomeDesign& design = cutter->design;
     double top = level.elevation, bottom = top - level.floorThickness;
     int look = homeLook(model, design, room.floor, room.floorTexture);
@@ -317,12 +289,14 @@ void buildLevelFloors(const HomeDesign& design, Model* model) {
     }
     Cutter cutter(design);
     double lowest = design.levels.front().elevation;
-    std::map<std::string, std::vector<PlanOutline>> wallsOn = hidingWalls(design);
-    for (const HomeRoom& room : design.rooms) {
+    std::map<std::string, std::vector<PlanPolygon>> wallsOn = hidingWalls(design);
+    std::vector<bool> under = floorsUnderAnother(design);
+    for (size_t i = 0; i < design.rooms.size(); i++) {
+        const HomeRoom& room = design.rooms[i];
         if (!room.floorVisible || room.points.size() < 6) {
             continue;
         }
-        if (floorUnderAnother(design, room)) {
+        if (under[i]) {
             addCoveredFloor(&cutter, room, model);
         }
         const HomeLevel* level = levelOf(design, room.level);

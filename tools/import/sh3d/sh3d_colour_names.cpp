@@ -4,7 +4,7 @@
 // itself, so read as they stand, its furniture would all be the reader's
 // default grey. These are our own colours for what the words mean; a name
 // the table does not know keeps the default, and nothing is left out.
-#include "sh3d.h"
+#include "sh3d_internal.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,10 +2,9 @@
 // of the shapes cut out of it; within a column each shape's edges run
 // straight, so the wall shows as trapezoids below, between and above them,
 // whatever the shape: rectangles, arches and circles alike.
-#include "sh3d_wall_faces_internal.h"
+#include "sh3d_internal.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -16,7 +15,7 @@ double heightAt(const WallFrame& frame, double u) {
     return frame.heightStart + (frame.heightEnd - frame.heightStart) * t;
 }
 
-void addFace(Model* model, const std::vector<std::array<double, 3>>& corners, Vec2 facing,
+void addFace(Model* model, const std::vector<std::array<double, 3>>& corners, PlanPoint facing,
              double up, int look, const TexturePlane& plane = {}) {
     const double normal[3] = {facing.x, up, facing.y};
     addHomePolygon(model, corners, normal, look, plane);
@@ -28,7 +27,7 @@ void addPiece(Model* model, const WallFrame& frame, const Side& side, double u0,
     if (top[0] <= bottom[0] + tiny && top[1] <= bottom[1] + tiny) {
         return;
     }
-    Vec2 p0 = sidePoint(side, u0), p1 = sidePoint(side, u1);
+    PlanPoint p0 = sidePoint(side, u0), p1 = sidePoint(side, u1);
     double b = frame.base;
     addFace(model,
             {mapPoint(p0, b + bottom[0]), mapPoint(p1, b + bottom[1]),
@@ -45,9 +44,9 @@ struct Hole {
 
 void holesIn(const CutOut& cut, double u0, double u1, std::vector<Hole>* holes) {
     std::vector<std::array<double, 2>> crossings;
-    for (const std::vector<Vec2>& polygon : cut.polygons) {
+    for (const PlanPolygon& polygon : cut.polygons) {
         for (size_t i = 0; i < polygon.size(); i++) {
-            Vec2 p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            PlanPoint p = polygon[i], q = polygon[(i + 1) % polygon.size()];
             if (std::min(p.x, q.x) > u0 + tiny || std::max(p.x, q.x) < u1 - tiny ||
                 std::fabs(q.x - p.x) < tiny) {
                 continue;
@@ -65,47 +64,29 @@ void holesIn(const CutOut& cut, double u0, double u1, std::vector<Hole>* holes) 
 }
 
 // On a clip line of the piece: the reveal there belongs to no face.
-bool onBorder(const WallFrame& frame, Vec2 p, Vec2 q) {
+bool onBorder(const WallFrame& frame, PlanPoint p, PlanPoint q) {
     auto both = [&](auto&& distance) {
         return std::fabs(distance(p)) < tiny && std::fabs(distance(q)) < tiny;
     };
-    return both([](Vec2 a) { return a.x; }) || both([&](Vec2 a) { return a.x - frame.length; }) ||
-           both([](Vec2 a) { return a.y; }) ||
-           both([&](Vec2 a) { return a.y - heightAt(frame, a.x); });
+    return both([](PlanPoint a) { return a.x; }) ||
+           both([&](PlanPoint a) { return a.x - frame.length; }) ||
+           both([](PlanPoint a) { return a.y; }) ||
+           both([&](PlanPoint a) { return a.y - heightAt(frame, a.x); });
 }
 
 // The part of the polygon where a*u + b*v + c >= 0.
-std::vector<Vec2> clip(const std::vector<Vec2>& polygon, double a, double b, double c) {
-    std::vector<Vec2> kept;
-    for (size_t i = 0; i < polygon.size(); i++) {
-        Vec2 p = polygon[i], q = polygon[(i + 1) % polygon.size()];
-        double fp = a * p.x + b * p.y + c, fq = a * q.x + b * q.y + c;
-        if (fp >= 0) {
-            kept.push_back(p);
-        }
-        if ((fp >= 0) != (fq >= 0)) {
-            kept.push_back(p + (q - p) * (fp / (fp - fq)));
-        }
-    }
-    return kept;
-}
-
-double area(const std::vector<Vec2>& polygon) {
-    double sum = 0;
-    for (size_t i = 0; i < polygon.size(); i++) {
-        sum += cross(polygon[i], polygon[(i + 1) % polygon.size()]);
-    }
-    return sum / 2;
+PlanPolygon clip(const PlanPolygon& polygon, double a, double b, double c) {
+    return clipPolygon(polygon, [&](PlanPoint p) { return a * p.x + b * p.y + c; });
 }
 
 // The polygon within the piece, counter-clockwise; empty when none is.
-std::vector<Vec2> onPiece(const WallFrame& frame, std::vector<Vec2> polygon) {
+PlanPolygon onPiece(const WallFrame& frame, PlanPolygon polygon) {
     double slope = frame.length > 0 ? (frame.heightEnd - frame.heightStart) / frame.length : 0;
     polygon = clip(polygon, 1, 0, 0);
     polygon = clip(polygon, -1, 0, frame.length);
     polygon = clip(polygon, 0, 1, 0);
     polygon = clip(polygon, slope, -1, frame.heightStart);
-    double size = area(polygon);
+    double size = polygonArea(polygon);
     if (polygon.size() < 3 || std::fabs(size) < tiny) {
         return {};
     }
@@ -117,20 +98,20 @@ std::vector<Vec2> onPiece(const WallFrame& frame, std::vector<Vec2> polygon) {
 
 // The opening's front over (u, v): its shape where it faces along the
 // wall, else the span of its whole box.
-std::vector<std::vector<Vec2>> frontOf(const HomeOpening& opening, const OpeningShape& shape,
-                                       double along, double turn, double foot) {
+std::vector<PlanPolygon> frontOf(const HomeOpening& opening, const OpeningShape& shape,
+                                 double along, double turn, double foot) {
     double c = std::cos(turn), s = std::sin(turn);
     double v0 = foot + opening.elevation, v1 = v0 + opening.height;
     if (shape.empty() || std::fabs(c) < 0.5) {
         double half = opening.width / 2 * std::fabs(c) + opening.depth / 2 * std::fabs(s);
         return {{{along - half, v0}, {along + half, v0}, {along + half, v1}, {along - half, v1}}};
     }
-    std::vector<std::vector<Vec2>> front;
+    std::vector<PlanPolygon> front;
     for (const auto& polygon : shape) {
         front.emplace_back();
         for (const auto& p : polygon) {
             front.back().push_back(
-                {along + (p[0] - 0.5) * opening.width * c, v1 - p[1] * opening.height});
+                {along + (p.x - 0.5) * opening.width * c, v1 - p.y * opening.height});
         }
     }
     return front;
@@ -138,32 +119,16 @@ std::vector<std::vector<Vec2>> frontOf(const HomeOpening& opening, const Opening
 
 } // namespace
 
-std::vector<OpeningShape> openingShapes(const HomeDesign& design, Model* model) {
-    std::vector<OpeningShape> shapes;
-    std::set<std::string> noted;
-    for (const HomeOpening& opening : design.openings) {
-        shapes.emplace_back();
-        std::string error;
-        if (!opening.cutOutShape.empty() &&
-            !parseCutOutShape(opening.cutOutShape.c_str(), &shapes.back(), &error) &&
-            noted.insert(opening.cutOutShape).second) {
-            model->notes.push_back("\"" + opening.name + "\" cuts its whole box out of the wall: " +
-                                   "its cut-out shape cannot be read (" + error + ")");
-        }
-    }
-    return shapes;
-}
-
-std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningShape>& shapes,
-                           const HomeWall& wall, const WallFrame& frame) {
+std::vector<CutOut> cutsOf(const HomeDesign& design, const Openings& openings, const HomeWall& wall,
+                           const WallFrame& frame) {
     std::vector<CutOut> cuts;
     double wallAngle = std::atan2(frame.dir.y, frame.dir.x);
-    for (size_t i = 0; i < design.openings.size(); i++) {
+    for (size_t i : openingsNear(openings, frame)) {
         const HomeOpening& opening = design.openings[i];
         if (opening.level != wall.level || opening.height <= 0) {
             continue;
         }
-        Vec2 offset = Vec2{opening.x, opening.y} - frame.start;
+        PlanPoint offset = PlanPoint{opening.x, opening.y} - frame.start;
         double along = dot(offset, frame.dir), across = dot(offset, frame.left);
         double turn = opening.angle - wallAngle;
         double half = opening.width / 2 * std::fabs(std::cos(turn)) +
@@ -175,9 +140,9 @@ std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningSh
             continue;
         }
         CutOut cut;
-        for (const std::vector<Vec2>& polygon :
-             frontOf(opening, shapes[i], along, turn, frame.foot)) {
-            std::vector<Vec2> kept = onPiece(frame, polygon);
+        for (const PlanPolygon& polygon :
+             frontOf(opening, openings.shapes[i], along, turn, frame.foot)) {
+            PlanPolygon kept = onPiece(frame, polygon);
             if (!kept.empty()) {
                 cut.polygons.push_back(kept);
             }
@@ -185,7 +150,7 @@ std::vector<CutOut> cutsOf(const HomeDesign& design, const std::vector<OpeningSh
         if (!cut.polygons.empty()) {
             cut.uMin = frame.length, cut.uMax = 0;
             for (const auto& polygon : cut.polygons) {
-                for (Vec2 p : polygon) {
+                for (PlanPoint p : polygon) {
                     cut.uMin = std::min(cut.uMin, p.x), cut.uMax = std::max(cut.uMax, p.x);
                 }
             }
@@ -201,7 +166,7 @@ void addSide(Model* model, const WallFrame& frame, const Side& side,
     std::vector<double> edges = {low, high};
     for (const CutOut& cut : cuts) {
         for (const auto& polygon : cut.polygons) {
-            for (Vec2 p : polygon) {
+            for (PlanPoint p : polygon) {
                 if (p.x > low && p.x < high) {
                     edges.push_back(p.x);
                 }
@@ -234,8 +199,6 @@ void addSide(Model* model, const WallFrame& frame, const Side& side,
 }
 
 namespace {
-
-using MapPoint = std::array<double, 3>;
 
 MapPoint middle(const MapPoint& p, const MapPoint& q) {
     return {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2};
@@ -272,9 +235,9 @@ void addTop(Model* model, const WallFrame& frame, const Side& left, const Side& 
 
 void addEnd(Model* model, const WallFrame& frame, const Side& left, const Side& right, bool atEnd) {
     double uL = atEnd ? left.ub : left.ua, uR = atEnd ? right.ub : right.ua;
-    Vec2 l = sidePoint(left, uL), r = sidePoint(right, uR);
+    PlanPoint l = sidePoint(left, uL), r = sidePoint(right, uR);
     double b = frame.base;
-    Vec2 facing = atEnd ? frame.dir : frame.dir * -1;
+    PlanPoint facing = atEnd ? frame.dir : frame.dir * -1;
     const double normal[3] = {facing.x, 0, facing.y};
     addAcross(model, frame, mapPoint(l, b), mapPoint(l, b + heightAt(frame, uL)), mapPoint(r, b),
               mapPoint(r, b + heightAt(frame, uR)), normal);
@@ -285,14 +248,14 @@ void addEnd(Model* model, const WallFrame& frame, const Side& left, const Side& 
 void addReveals(Model* model, const WallFrame& frame, const Side& left, const Side& right,
                 const CutOut& cut) {
     double b = frame.base;
-    for (const std::vector<Vec2>& polygon : cut.polygons) {
+    for (const PlanPolygon& polygon : cut.polygons) {
         for (size_t i = 0; i < polygon.size(); i++) {
-            Vec2 p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            PlanPoint p = polygon[i], q = polygon[(i + 1) % polygon.size()];
             if (onBorder(frame, p, q) || length(q - p) < tiny) {
                 continue;
             }
-            Vec2 inward = unit(Vec2{p.y - q.y, q.x - p.x});
-            Vec2 facing = frame.dir * inward.x;
+            PlanPoint inward = unit(PlanPoint{p.y - q.y, q.x - p.x});
+            PlanPoint facing = frame.dir * inward.x;
             const double normal[3] = {facing.x, inward.y, facing.y};
             addAcross(model, frame, mapPoint(sidePoint(left, p.x), b + p.y),
                       mapPoint(sidePoint(left, q.x), b + q.y),
@@ -303,12 +266,12 @@ void addReveals(Model* model, const WallFrame& frame, const Side& left, const Si
 }
 
 // Tiles upright on a side, running left to right as one faces it.
-TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, Vec2 facing) {
-    Vec2 right = {-facing.y, facing.x};
+TexturePlane sidePlane(const WallFrame& frame, const HomeTexture& texture, PlanPoint facing) {
+    PlanPoint right = {-facing.y, facing.x};
     TexturePlane plane;
-    plane.u[0] = right.x * 100.0 / texture.width;
-    plane.u[2] = right.y * 100.0 / texture.width;
-    plane.v[1] = 100.0 / texture.height;
+    plane.u[0] = right.x * centimetresPerMetre / texture.width;
+    plane.u[2] = right.y * centimetresPerMetre / texture.width;
+    plane.v[1] = centimetresPerMetre / texture.height;
     plane.v[3] = -(frame.base + frame.foot) / texture.height;
     return plane;
 }

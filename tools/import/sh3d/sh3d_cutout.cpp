@@ -3,7 +3,7 @@
 // width, y down from its top), arched and round windows as elliptical arcs.
 // Curves are flattened here, each into a bounded number of straight edges,
 // so that an outline never holds more than maxCutOutPoints corners.
-#include "sh3d.h"
+#include "sh3d_internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,6 @@
 
 namespace {
 
-const double pi = 3.14159265358979323846;
 // A curve is cut into edges turning at most this much, and at most this many.
 const double curveStep = pi / 16;
 const int maxCurveEdges = 32;
@@ -20,12 +19,10 @@ const int maxCurveEdges = 32;
 // designer would write.
 const double maxOutside = 1.0;
 
-using Point2 = std::array<double, 2>;
-
 struct PathRead {
     const char* at = nullptr;
-    std::vector<std::vector<Point2>>* outline = nullptr;
-    Point2 pen = {0, 0}, start = {0, 0};
+    std::vector<PlanPolygon>* outline = nullptr;
+    PlanPoint pen = {0, 0}, start = {0, 0};
     size_t points = 0;
     std::string* error = nullptr;
 };
@@ -57,18 +54,18 @@ bool flag(PathRead* read, bool* value) {
     return true;
 }
 
-bool point(PathRead* read, bool relative, Point2* p) {
-    if (!number(read, &(*p)[0]) || !number(read, &(*p)[1])) {
+bool point(PathRead* read, bool relative, PlanPoint* p) {
+    if (!number(read, &p->x) || !number(read, &p->y)) {
         return false;
     }
     if (relative) {
-        (*p)[0] += read->pen[0], (*p)[1] += read->pen[1];
+        *p = *p + read->pen;
     }
     return true;
 }
 
-bool lineTo(PathRead* read, Point2 p) {
-    if (std::fabs(p[0] - 0.5) > 0.5 + maxOutside || std::fabs(p[1] - 0.5) > 0.5 + maxOutside) {
+bool lineTo(PathRead* read, PlanPoint p) {
+    if (std::fabs(p.x - 0.5) > 0.5 + maxOutside || std::fabs(p.y - 0.5) > 0.5 + maxOutside) {
         *read->error = "a corner lies far outside the piece";
         return false;
     }
@@ -91,21 +88,17 @@ int edgesFor(double turn) {
     return edges > maxCurveEdges ? maxCurveEdges : edges >= 1 ? (int)edges : 1;
 }
 
-double angleBetween(double ux, double uy, double vx, double vy) {
-    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
-}
-
 // An elliptical arc from the pen to `to`, its centre found from the end
 // points and flags as SVG defines it; radii too small to reach are grown.
 bool arcTo(PathRead* read, double rx, double ry, double rotation, bool large, bool sweep,
-           Point2 to) {
-    Point2 from = read->pen;
+           PlanPoint to) {
+    PlanPoint from = read->pen;
     rx = std::fabs(rx), ry = std::fabs(ry);
     if (rx < 1e-9 || ry < 1e-9) {
         return lineTo(read, to);
     }
-    double c = std::cos(rotation * pi / 180), s = std::sin(rotation * pi / 180);
-    double dx = (from[0] - to[0]) / 2, dy = (from[1] - to[1]) / 2;
+    double c = std::cos(radians(rotation)), s = std::sin(radians(rotation));
+    double dx = (from.x - to.x) / 2, dy = (from.y - to.y) / 2;
     double x1 = c * dx + s * dy, y1 = -s * dx + c * dy;
     double grow = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
     if (grow > 1) {
@@ -118,11 +111,10 @@ bool arcTo(PathRead* read, double rx, double ry, double rotation, bool large, bo
         k = -k;
     }
     double cx1 = k * rx * y1 / ry, cy1 = -k * ry * x1 / rx;
-    double cx = c * cx1 - s * cy1 + (from[0] + to[0]) / 2;
-    double cy = s * cx1 + c * cy1 + (from[1] + to[1]) / 2;
-    double theta = angleBetween(1, 0, (x1 - cx1) / rx, (y1 - cy1) / ry);
-    double turn =
-        angleBetween((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
+    double cx = c * cx1 - s * cy1 + (from.x + to.x) / 2;
+    double cy = s * cx1 + c * cy1 + (from.y + to.y) / 2;
+    PlanPoint u = {(x1 - cx1) / rx, (y1 - cy1) / ry}, v = {(-x1 - cx1) / rx, (-y1 - cy1) / ry};
+    double theta = angleBetween({1, 0}, u), turn = angleBetween(u, v);
     if (!sweep && turn > 0) {
         turn -= 2 * pi;
     } else if (sweep && turn < 0) {
@@ -140,24 +132,21 @@ bool arcTo(PathRead* read, double rx, double ry, double rotation, bool large, bo
 }
 
 // Quadratic (two controls given) or cubic Bézier curves from the pen.
-bool curveTo(PathRead* read, const std::vector<Point2>& controls) {
-    Point2 p0 = read->pen;
+bool curveTo(PathRead* read, const PlanPolygon& controls) {
+    PlanPoint p0 = read->pen;
     double turn = 0;
-    Point2 last = p0;
-    for (const Point2& p : controls) {
-        turn += std::hypot(p[0] - last[0], p[1] - last[1]);
+    PlanPoint last = p0;
+    for (const PlanPoint& p : controls) {
+        turn += length(p - last);
         last = p;
     }
     int edges = edgesFor(turn * 4); // about a quarter unit of length an edge
     for (int i = 1; i <= edges; i++) {
         double t = (double)i / edges, u = 1 - t;
-        Point2 p;
-        for (int k = 0; k < 2; k++) {
-            p[k] = controls.size() == 2
-                       ? u * u * p0[k] + 2 * u * t * controls[0][k] + t * t * controls[1][k]
-                       : u * u * u * p0[k] + 3 * u * u * t * controls[0][k] +
-                             3 * u * t * t * controls[1][k] + t * t * t * controls[2][k];
-        }
+        PlanPoint p = controls.size() == 2
+                          ? p0 * (u * u) + controls[0] * (2 * u * t) + controls[1] * (t * t)
+                          : p0 * (u * u * u) + controls[0] * (3 * u * u * t) +
+                                controls[1] * (3 * u * t * t) + controls[2] * (t * t * t);
         if (!lineTo(read, p)) {
             return false;
         }
@@ -170,7 +159,7 @@ bool command(PathRead* read, char letter) {
     bool relative = std::islower((unsigned char)letter);
     char kind = (char)std::toupper((unsigned char)letter);
     do {
-        Point2 p = read->pen;
+        PlanPoint p = read->pen;
         double rx, ry, rotation;
         bool large, sweep;
         if (kind == 'M') {
@@ -182,12 +171,12 @@ bool command(PathRead* read, char letter) {
             kind = 'L'; // further pairs draw lines
         } else if (kind == 'L' || kind == 'H' || kind == 'V') {
             bool ok = kind == 'L'   ? point(read, relative, &p)
-                      : kind == 'H' ? number(read, &p[0])
-                                    : number(read, &p[1]);
+                      : kind == 'H' ? number(read, &p.x)
+                                    : number(read, &p.y);
             if (kind == 'H' && relative) {
-                p[0] += read->pen[0];
+                p.x += read->pen.x;
             } else if (kind == 'V' && relative) {
-                p[1] += read->pen[1];
+                p.y += read->pen.y;
             }
             if (!ok || !lineTo(read, p)) {
                 return false;
@@ -199,8 +188,8 @@ bool command(PathRead* read, char letter) {
                 return false;
             }
         } else if (kind == 'Q' || kind == 'C') {
-            std::vector<Point2> controls(kind == 'Q' ? 2 : 3);
-            for (Point2& control : controls) {
+            PlanPolygon controls(kind == 'Q' ? 2 : 3);
+            for (PlanPoint& control : controls) {
                 if (!point(read, relative, &control)) {
                     return false;
                 }
@@ -216,14 +205,13 @@ bool command(PathRead* read, char letter) {
             return false;
         }
         skipSeparators(read);
-    } while (*read->at && !std::isalpha((unsigned char)*read->at) && read->error->empty());
-    return read->error->empty();
+    } while (*read->at && !std::isalpha((unsigned char)*read->at));
+    return true;
 }
 
 } // namespace
 
-bool parseCutOutShape(const char* path, std::vector<std::vector<Point2>>* outline,
-                      std::string* error) {
+bool parseCutOutShape(const char* path, std::vector<PlanPolygon>* outline, std::string* error) {
     outline->clear();
     error->clear();
     PathRead read;
@@ -240,17 +228,15 @@ bool parseCutOutShape(const char* path, std::vector<std::vector<Point2>>* outlin
         }
         skipSeparators(&read);
     }
-    std::vector<std::vector<Point2>> kept;
-    for (std::vector<Point2>& polygon : *outline) {
-        std::vector<Point2> corners;
-        for (const Point2& p : polygon) {
-            if (corners.empty() ||
-                std::hypot(p[0] - corners.back()[0], p[1] - corners.back()[1]) > 1e-9) {
+    std::vector<PlanPolygon> kept;
+    for (PlanPolygon& polygon : *outline) {
+        PlanPolygon corners;
+        for (const PlanPoint& p : polygon) {
+            if (corners.empty() || length(p - corners.back()) > 1e-9) {
                 corners.push_back(p);
             }
         }
-        while (corners.size() > 1 && std::hypot(corners[0][0] - corners.back()[0],
-                                                corners[0][1] - corners.back()[1]) <= 1e-9) {
+        while (corners.size() > 1 && length(corners[0] - corners.back()) <= 1e-9) {
             corners.pop_back();
         }
         polygon = std::move(corners);
