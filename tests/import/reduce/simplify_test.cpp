@@ -324,10 +324,6 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
     EXPECT_EQ(matched, (size_t)counts.crowdKept);
 }
 
-// Separate triangles that all face one way (panes, tiles) are neither
-// simplified, each holding its border, nor thinned, being no crowd: the
-// picture is kept over the budget up to twice it, and past that the
-// simplifier gives it up to stay within twice the budget.
 // Two squares at right angles sharing an edge, turned every way: only half
 // of it faces the way its largest triangle does, so it is not flat.
 void addCorner(std::vector<Triangle>* triangles, int i) {
@@ -362,7 +358,9 @@ TEST(SimplifyTest, ACrowdOfPiecesThatAreNotFlatIsNotThinned) {
     EXPECT_EQ(0, memcmp(after.data(), corners.data(), corners.size() * sizeof(Triangle)));
 }
 
-TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
+// Separate pieces of few triangles (panes, tiles, door leaves) stay whole
+// however far over the budget they are: the budget never costs an object.
+TEST(SimplifyTest, PiecesOfFewTrianglesAreKeptOverTheBudget) {
     std::vector<Triangle> panes;
     for (int i = 0; i < 600; i++) {
         float x = (float)(i % 30), y = (float)(i / 30);
@@ -371,22 +369,15 @@ TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
         memcpy(t.corners, corners, sizeof corners);
         panes.push_back(t);
     }
-    const struct {
-        int64_t budget;
-        size_t most; // quads
-        bool pictureGaveWay;
-    } cases[] = {{400, 600, false}, {300, 600, false}, {100, 200, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("budget " + std::to_string(c.budget));
+    for (int64_t budget : {400, 100, 1}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
         Model model = modelOf(panes);
         SimplifyCounts counts;
-        std::vector<Quad> quads =
-            mergeWithinBudget(model.triangles, model.looks, c.budget, &counts).quads;
-        EXPECT_LE(quads.size(), c.most);
-        EXPECT_EQ(counts.pictureGaveWay, c.pictureGaveWay);
-        if (!c.pictureGaveWay) {
-            EXPECT_EQ(quads.size(), panes.size()) << "the picture was not kept";
-        }
+        Reduced reduced = mergeWithinBudget(model.triangles, model.looks, budget, &counts);
+        EXPECT_FALSE(counts.simplified);
+        ASSERT_EQ(reduced.triangles.size(), panes.size()) << "panes were left out";
+        EXPECT_EQ(0, memcmp(reduced.triangles.data(), panes.data(), panes.size() * sizeof(Triangle)));
+        EXPECT_EQ(reduced.quads.size(), panes.size());
     }
 }
 
