@@ -31,11 +31,11 @@ const double smallestBound = 1e-4, unseenBound = 0.01, largestBound = 0.5;
 // What the picture may cost in surfaces: a house up to this many times the
 // budget keeps the shapes of the bound a walker hardly sees.
 const int64_t pictureBudget = 2;
-// Halvings of each range of bounds, on a scale of ratios: eight leave the
-// bound within 2% (past unseenBound 1.5%) of the smallest that meets the
-// budget, and bound the work at eighteen simplifications of the heavy
+// Halvings of each range of bounds, on a scale of ratios: six leave the
+// bound within 8% (past unseenBound 7%) of the smallest that meets the
+// budget, and bound the work at fourteen simplifications of the heavy
 // pieces.
-const int bisections = 8;
+const int bisections = 6;
 
 struct HeavyPiece {
     size_t model;
@@ -212,10 +212,9 @@ std::vector<bool> reduceOverBudget(const std::vector<ModelToReduce>& models, int
                                    std::vector<SimplifyCounts>* counts, BudgetOutcome* outcome) {
     Pieces pieces = splitPieces(models);
     outcome->wholePieces = pieces.wholePieces;
-    Trial trial = tryBound(&pieces, models, 0.0, true);
-    if (!pieces.heavy.empty()) {
-        trial = searchBound(&pieces, models, maxSurfaces, smallestBound, unseenBound, true);
-    }
+    Trial trial = pieces.heavy.empty()
+                      ? tryBound(&pieces, models, 0.0, true)
+                      : searchBound(&pieces, models, maxSurfaces, smallestBound, unseenBound, true);
     int64_t total = totalOf(pieces, trial);
     if (total > maxSurfaces) {
         thinLightPieces(models, total - maxSurfaces, &pieces, counts);

@@ -29,6 +29,20 @@ struct Corner {
     float position[3];
     float uv[2];
     int look;
+    bool operator==(const Corner& o) const { return memcmp(this, &o, sizeof o) == 0; }
+};
+// Its exact bits, which every trial at the budget hashes once a corner.
+struct CornerHash {
+    size_t operator()(const Corner& c) const {
+        uint64_t h = pointHash(c.position);
+        uint32_t rest[3];
+        memcpy(rest, c.uv, sizeof c.uv);
+        memcpy(&rest[2], &c.look, sizeof c.look);
+        for (uint32_t bits : rest) {
+            h = (h ^ bits) * 0x100000001b3ull;
+        }
+        return (size_t)(h ^ (h >> 29));
+    }
 };
 
 // Twice the triangle's area along its normal.
@@ -69,7 +83,7 @@ std::vector<bool> backSide(const std::vector<Triangle>& triangles) {
 // The triangles as one indexed mesh, each distinct corner once.
 void indexTriangles(const std::vector<Triangle>& triangles, std::vector<Corner>* corners,
                     std::vector<unsigned>* indices) {
-    std::unordered_map<std::string, unsigned> known;
+    std::unordered_map<Corner, unsigned, CornerHash> known;
     known.reserve(triangles.size() * 2);
     indices->reserve(triangles.size() * 3);
     for (const Triangle& t : triangles) {
@@ -78,8 +92,7 @@ void indexTriangles(const std::vector<Triangle>& triangles, std::vector<Corner>*
             memcpy(corner.position, t.corners[c], sizeof corner.position);
             memcpy(corner.uv, t.uv[c], sizeof corner.uv);
             corner.look = t.look;
-            std::string key((const char*)&corner, sizeof corner);
-            auto found = known.emplace(key, (unsigned)corners->size());
+            auto found = known.emplace(corner, (unsigned)corners->size());
             if (found.second) {
                 corners->push_back(corner);
             }
