@@ -443,7 +443,8 @@ void addPlant(Scene* s, float x, float z, int leaves, int pot) {
         double theta = M_PI * j / down, phi = 2 * M_PI * (i % around) / around;
         double r = 0.35 * (1.0 + 0.12 * std::sin(7 * phi) * std::sin(6 * theta));
         return P3{x + (float)(r * std::sin(theta) * std::cos(phi)),
-                  0.65f + (float)(r * std::cos(theta)), z + (float)(r * std::sin(theta) * std::sin(phi))};
+                  0.65f + (float)(r * std::cos(theta)),
+                  z + (float)(r * std::sin(theta) * std::sin(phi))};
     };
     const P2 none = {0, 0};
     for (int j = 0; j < down; j++) {
@@ -492,19 +493,20 @@ Scene furnishedRoomScene() {
     Scene s;
     s.materials.resize(roomMaterials);
     s.vertexColours.assign(roomMaterials, false);
-    const float colours[roomMaterials][3] = {{0.6f, 0.6f, 0.6f}, {0.55f, 0.3f, 0.15f},
-                                             {0.95f, 0.95f, 0.9f}, {0.8f, 0.6f, 0.3f},
-                                             {0.7f, 0.2f, 0.2f}, {0.2f, 0.6f, 0.2f},
-                                             {0.8f, 0.45f, 0.3f}};
+    const float colours[roomMaterials][3] = {
+        {0.6f, 0.6f, 0.6f}, {0.55f, 0.3f, 0.15f}, {0.95f, 0.95f, 0.9f}, {0.8f, 0.6f, 0.3f},
+        {0.7f, 0.2f, 0.2f}, {0.2f, 0.6f, 0.2f},   {0.8f, 0.45f, 0.3f}};
     for (int m = 0; m < roomMaterials; m++) {
         memcpy(s.materials[m].diffuse, colours[m], sizeof colours[m]);
     }
     const P2 none = {0, 0};
     const float h = 2.6f;
     addQuad(&s, {-3, 0, 3}, {3, 0, 3}, {3, 0, -3}, {-3, 0, -3}, none, none, none, none, RoomShell);
-    addQuad(&s, {-3, 0, -3}, {3, 0, -3}, {3, h, -3}, {-3, h, -3}, none, none, none, none, RoomShell);
+    addQuad(&s, {-3, 0, -3}, {3, 0, -3}, {3, h, -3}, {-3, h, -3}, none, none, none, none,
+            RoomShell);
     addQuad(&s, {3, 0, 3}, {-3, 0, 3}, {-3, h, 3}, {3, h, 3}, none, none, none, none, RoomShell);
-    addQuad(&s, {-3, 0, 3}, {-3, 0, -3}, {-3, h, -3}, {-3, h, 3}, none, none, none, none, RoomShell);
+    addQuad(&s, {-3, 0, 3}, {-3, 0, -3}, {-3, h, -3}, {-3, h, 3}, none, none, none, none,
+            RoomShell);
     addQuad(&s, {3, 0, -3}, {3, 0, 3}, {3, h, 3}, {3, h, -3}, none, none, none, none, RoomShell);
     // Doors along the walls: 0.9 m leaves 4 cm thick, 2 cm off the wall,
     // in frames that touch neither the leaf nor each other.
@@ -514,10 +516,14 @@ Scene furnishedRoomScene() {
         auto at = [&](float u, float y, float depth) {
             // u along the wall, depth out of it into the room.
             switch (wall) {
-            case 0: return P3{along + u, y, -3.0f + depth};
-            case 1: return P3{-3.0f + depth, y, along + u};
-            case 2: return P3{along + u, y, 3.0f - depth};
-            default: return P3{3.0f - depth, y, along + u};
+            case 0:
+                return P3{along + u, y, -3.0f + depth};
+            case 1:
+                return P3{-3.0f + depth, y, along + u};
+            case 2:
+                return P3{along + u, y, 3.0f - depth};
+            default:
+                return P3{3.0f - depth, y, along + u};
             }
         };
         auto box = [&](float u0, float y0, float d0, float u1, float y1, float d1, int material) {
@@ -1471,8 +1477,8 @@ TEST(ImportFurnishedRoomTest, TheBudgetKeepsEveryObject) {
     }
     const struct {
         int64_t budget;
-        bool met;    // the plants can give up enough
-        bool looks;  // the room looks as unbudgeted, its table untouched
+        bool met;   // the plants can give up enough
+        bool looks; // the room looks as unbudgeted, its table untouched
     } cases[] = {{3000, true, true}, {1000, false, true}, {light / 2, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE("budget " + std::to_string(c.budget));
@@ -1493,7 +1499,8 @@ TEST(ImportFurnishedRoomTest, TheBudgetKeepsEveryObject) {
                 EXPECT_EQ(kept[m], all[m]) << "material " << m << " lost surfaces";
             }
         }
-        std::string over = " over the budget of " + std::to_string(c.budget) + ": every object kept";
+        std::string over =
+            " over the budget of " + std::to_string(c.budget) + ": every object kept";
         if (c.met) {
             EXPECT_LE(surfaces, c.budget);
             EXPECT_EQ(run.out.find(over), std::string::npos) << run.out;
