@@ -418,6 +418,137 @@ Scene smallObjectsScene() {
     return s;
 }
 
+// A box from its low to its high corner, its faces counter-clockwise from
+// outside.
+void addBox(Scene* s, P3 low, P3 high, int material) {
+    const P2 none[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    P3 c[8];
+    for (int i = 0; i < 8; i++) {
+        c[i] = {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z};
+    }
+    const int faces[6][4] = {{4, 5, 7, 6}, {1, 0, 2, 3}, {0, 4, 6, 2},
+                             {5, 1, 3, 7}, {2, 6, 7, 3}, {0, 1, 5, 4}};
+    for (const auto& f : faces) {
+        addQuad(s, c[f[0]], c[f[1]], c[f[2]], c[f[3]], none[0], none[1], none[2], none[3],
+                material);
+    }
+}
+
+// A potted plant as a designer's catalogue has them: a leafy mass of
+// 28,560 triangles, a lumpy ball 0.7 m across, on a pot (a box).
+void addPlant(Scene* s, float x, float z, int leaves, int pot) {
+    addBox(s, {x - 0.15f, 0.0f, z - 0.15f}, {x + 0.15f, 0.3f, z + 0.15f}, pot);
+    const int around = 120, down = 120;
+    auto point = [&](int i, int j) {
+        double theta = M_PI * j / down, phi = 2 * M_PI * (i % around) / around;
+        double r = 0.35 * (1.0 + 0.12 * std::sin(7 * phi) * std::sin(6 * theta));
+        return P3{x + (float)(r * std::sin(theta) * std::cos(phi)),
+                  0.65f + (float)(r * std::cos(theta)),
+                  z + (float)(r * std::sin(theta) * std::sin(phi))};
+    };
+    const P2 none = {0, 0};
+    for (int j = 0; j < down; j++) {
+        for (int i = 0; i < around; i++) {
+            P3 a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+            if (j > 0) {
+                addTriangle(s, a, b, c, none, none, none, leaves);
+            }
+            if (j < down - 1) {
+                addTriangle(s, a, c, d, none, none, none, leaves);
+            }
+        }
+    }
+}
+
+// A round table's top, a 16-sided slab 1.2 m across and 3 cm thick: each
+// face a fan from its first corner, 60 triangles, none inside its outline.
+void addTableTop(Scene* s, float y, int material) {
+    const P2 none = {0, 0};
+    const int sides = 16;
+    std::vector<P3> top, bottom;
+    for (int i = 0; i < sides; i++) {
+        float a = (float)(2 * M_PI * i / sides);
+        top.push_back({0.6f * std::cos(a), y, -0.6f * std::sin(a)});
+        bottom.push_back({0.6f * std::cos(a), y - 0.03f, -0.6f * std::sin(a)});
+    }
+    for (int i = 1; i + 1 < sides; i++) {
+        addTriangle(s, top[0], top[i], top[i + 1], none, none, none, material);
+        addTriangle(s, bottom[0], bottom[i + 1], bottom[i], none, none, none, material);
+    }
+    for (int i = 0; i < sides; i++) {
+        int k = (i + 1) % sides;
+        addQuad(s, bottom[i], bottom[k], top[k], top[i], none, none, none, none, material);
+    }
+}
+
+// The colours of a furnished room's materials, one for each kind of piece,
+// so that a map's surfaces of a colour are that kind's.
+enum RoomMaterial { RoomShell, DoorLeaf, DoorFrame, Shelf, TableTop, Leaves, Pot, roomMaterials };
+
+// A furnished room as a home designer exports one: a floor and four walls,
+// eight doors (a leaf of one box, 12 triangles, in a frame of three boxes),
+// six thin shelves, a round table, and two potted plants of 28,560
+// triangles each, which alone are far over a budget of a few thousand.
+Scene furnishedRoomScene() {
+    Scene s;
+    s.materials.resize(roomMaterials);
+    s.vertexColours.assign(roomMaterials, false);
+    const float colours[roomMaterials][3] = {
+        {0.6f, 0.6f, 0.6f}, {0.55f, 0.3f, 0.15f}, {0.95f, 0.95f, 0.9f}, {0.8f, 0.6f, 0.3f},
+        {0.7f, 0.2f, 0.2f}, {0.2f, 0.6f, 0.2f},   {0.8f, 0.45f, 0.3f}};
+    for (int m = 0; m < roomMaterials; m++) {
+        memcpy(s.materials[m].diffuse, colours[m], sizeof colours[m]);
+    }
+    const P2 none = {0, 0};
+    const float h = 2.6f;
+    addQuad(&s, {-3, 0, 3}, {3, 0, 3}, {3, 0, -3}, {-3, 0, -3}, none, none, none, none, RoomShell);
+    addQuad(&s, {-3, 0, -3}, {3, 0, -3}, {3, h, -3}, {-3, h, -3}, none, none, none, none,
+            RoomShell);
+    addQuad(&s, {3, 0, 3}, {-3, 0, 3}, {-3, h, 3}, {3, h, 3}, none, none, none, none, RoomShell);
+    addQuad(&s, {-3, 0, 3}, {-3, 0, -3}, {-3, h, -3}, {-3, h, 3}, none, none, none, none,
+            RoomShell);
+    addQuad(&s, {3, 0, -3}, {3, 0, 3}, {3, h, 3}, {3, h, -3}, none, none, none, none, RoomShell);
+    // Doors along the walls: 0.9 m leaves 4 cm thick, 2 cm off the wall,
+    // in frames that touch neither the leaf nor each other.
+    for (int d = 0; d < 8; d++) {
+        float along = -1.5f + 3.0f * (float)(d % 2); // two doors a wall
+        int wall = d / 2;
+        auto at = [&](float u, float y, float depth) {
+            // u along the wall, depth out of it into the room.
+            switch (wall) {
+            case 0:
+                return P3{along + u, y, -3.0f + depth};
+            case 1:
+                return P3{-3.0f + depth, y, along + u};
+            case 2:
+                return P3{along + u, y, 3.0f - depth};
+            default:
+                return P3{3.0f - depth, y, along + u};
+            }
+        };
+        auto box = [&](float u0, float y0, float d0, float u1, float y1, float d1, int material) {
+            P3 a = at(u0, y0, d0), b = at(u1, y1, d1);
+            addBox(&s, {std::min(a.x, b.x), y0, std::min(a.z, b.z)},
+                   {std::max(a.x, b.x), y1, std::max(a.z, b.z)}, material);
+        };
+        box(-0.45f, 0.0f, 0.02f, 0.45f, 2.0f, 0.06f, DoorLeaf);
+        box(-0.53f, 0.0f, 0.01f, -0.47f, 2.06f, 0.1f, DoorFrame);
+        box(0.47f, 0.0f, 0.01f, 0.53f, 2.06f, 0.1f, DoorFrame);
+        box(-0.46f, 2.02f, 0.01f, 0.46f, 2.08f, 0.1f, DoorFrame);
+    }
+    for (int k = 0; k < 6; k++) {
+        float y = 0.4f + 0.3f * (float)k;
+        addBox(&s, {-0.6f, y, -2.99f}, {0.6f, y + 0.02f, -2.7f}, Shelf);
+    }
+    addTableTop(&s, 0.75f, TableTop);
+    addBox(&s, {-0.05f, 0.0f, -0.05f}, {0.05f, 0.72f, 0.05f}, TableTop);
+    addPlant(&s, -1.6f, -1.8f, Leaves, Pot);
+    addPlant(&s, 1.8f, 1.2f, Leaves, Pot);
+    s.eye[0] = 0, s.eye[1] = 1.6f, s.eye[2] = 2.6f;
+    s.pitch = 15, s.yaw = 0;
+    return s;
+}
+
 // A lumpy ball of 64,800 triangles, one colour: a dense scan the surface
 // budget has to cut down.
 Scene ballScene() {
@@ -1240,11 +1371,14 @@ TEST(ImportTreeTest, ABudgetedTreeLooksLikeTheModelOnAverage) {
 // The budget may cost surfaces, never the picture: a model built like a
 // real one, over the budget, covers within a tenth of the pixels the
 // unreduced import covers, from the start and from three more views around
-// it, and its blocks of 16 x 16 pixels look alike.
+// it, and its blocks of 16 x 16 pixels look alike. It comes within twice
+// the budget, unless its pieces of few triangles alone are over that
+// (the boxes on the table): then every one is kept as it is.
 struct BudgetCase {
     const char* description;
     Scene (*scene)();
     int64_t budget;
+    bool allKept = false; // every triangle of the model stays
 };
 
 class ImportBudgetPictureTest : public testing::TestWithParam<BudgetCase> {};
@@ -1262,12 +1396,21 @@ TEST_P(ImportBudgetPictureTest, TheBudgetKeepsThePicture) {
                           {"--max-surfaces", std::to_string(c.budget)}),
               0);
     ASSERT_EQ(runImporter(model, folder + "unreduced", start, {"--max-surfaces", "0"}), 0);
+    // The map reader keeps one map at a time.
     Map* map = readMap((folder + "budgeted/map_info/house.txt").c_str());
     ASSERT_NE(map, nullptr);
-    EXPECT_LE(map->numSurfaces, 2 * c.budget);
-    printf("%s: %zu triangles, %d surfaces within a budget of %lld\n", c.description,
-           scene.triangles.size(), map->numSurfaces, (long long)c.budget);
+    int surfaces = map->numSurfaces;
     freeMap(map);
+    if (c.allKept) {
+        Map* all = readMap((folder + "unreduced/map_info/house.txt").c_str());
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(surfaces, all->numSurfaces);
+        freeMap(all);
+    } else {
+        EXPECT_LE(surfaces, 2 * c.budget);
+    }
+    printf("%s: %zu triangles, %d surfaces within a budget of %lld\n", c.description,
+           scene.triangles.size(), surfaces, (long long)c.budget);
     std::vector<PictureMatch> matches = comparePictures(folder + "budgeted", folder + "unreduced");
     ASSERT_EQ(matches.size(), 4u);
     for (size_t i = 0; i < matches.size(); i++) {
@@ -1282,10 +1425,106 @@ INSTANTIATE_TEST_SUITE_P(Models, ImportBudgetPictureTest,
                          testing::Values(BudgetCase{"a tree of leaves in clusters joined to twigs",
                                                     clusterTreeScene, 20000},
                                          BudgetCase{"small objects on a table", smallObjectsScene,
-                                                    1500}),
+                                                    1500, true}),
                          [](const testing::TestParamInfo<BudgetCase>& info) {
                              return testNameOf(info.param.description);
                          });
+
+// The surfaces of a house per material of the scene, by their colour.
+std::vector<int> surfacesByMaterial(const std::string& house, const Scene& scene) {
+    std::vector<int> counts(scene.materials.size(), 0);
+    Map* map = readMap((house + "/map_info/house.txt").c_str());
+    if (!map) {
+        ADD_FAILURE() << "no map in " << house;
+        return counts;
+    }
+    for (int q = 0; q < map->numSurfaces; q++) {
+        for (size_t m = 0; m < scene.materials.size(); m++) {
+            const float* want = scene.materials[m].diffuse;
+            const float* have = map->surfaces[q].color;
+            counts[m] += std::fabs(have[0] - want[0]) + std::fabs(have[1] - want[1]) +
+                             std::fabs(have[2] - want[2]) <
+                         1e-4f;
+        }
+    }
+    freeMap(map);
+    return counts;
+}
+
+// The budget never costs an object: in a furnished room whose two plants
+// alone are far over it, every door leaf, frame, shelf, pot and the table
+// keep every surface they have unbudgeted, while the plants are simplified
+// until the room fits, and the walk looks as the unbudgeted one does from
+// the start and three more views. Where the plants cannot give up enough
+// without showing it, the room stays over the budget (up to twice it) as
+// it looks; under a budget the light pieces alone are far over, nothing is
+// left out either (the pieces of a box each untouched, the table and the
+// plants simplified as far as they go), and the summary says how far over
+// the budget the house stays.
+TEST(ImportFurnishedRoomTest, TheBudgetKeepsEveryObject) {
+    Scene scene = furnishedRoomScene();
+    std::string model = writeGltf(scene, "furnished-room", ImageForm::Files);
+    std::string folder = tempDir() + "/furnished-room/";
+    char start[200];
+    snprintf(start, sizeof start, "%g %g %g %g %g", scene.eye[0], scene.eye[1], scene.eye[2],
+             scene.pitch, scene.yaw);
+    ASSERT_EQ(runImporter(model, folder + "unreduced", start, {"--max-surfaces", "0"}), 0);
+    std::vector<int> all = surfacesByMaterial(folder + "unreduced", scene);
+    int light = 0;
+    for (int m = 0; m < roomMaterials; m++) {
+        ASSERT_GT(all[m], 0) << "material " << m;
+        light += m == Leaves ? 0 : all[m];
+    }
+    const struct {
+        int64_t budget;
+        bool met;   // the plants can give up enough
+        bool looks; // the room looks as unbudgeted, its table untouched
+    } cases[] = {{3000, true, true}, {1000, false, true}, {light / 2, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        std::string house = folder + "budget-" + std::to_string(c.budget);
+        ToolRun run = runTool(runImport, {"roomwalk-import", "--start", start, "--max-surfaces",
+                                          std::to_string(c.budget), model, house});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<int> kept = surfacesByMaterial(house, scene);
+        int surfaces = 0;
+        for (int m = 0; m < roomMaterials; m++) {
+            surfaces += kept[m];
+            if (m == Leaves) {
+                EXPECT_GT(kept[m], 0) << "the plants were lost";
+                EXPECT_LT(kept[m], all[m]) << "the plants were not simplified";
+            } else if (m == TableTop && !c.looks) {
+                EXPECT_GT(kept[m], 0) << "the table was lost";
+            } else {
+                EXPECT_EQ(kept[m], all[m]) << "material " << m << " lost surfaces";
+            }
+        }
+        std::string over =
+            " over the budget of " + std::to_string(c.budget) + ": every object kept";
+        if (c.met) {
+            EXPECT_LE(surfaces, c.budget);
+            EXPECT_EQ(run.out.find(over), std::string::npos) << run.out;
+        } else {
+            EXPECT_GT(surfaces, c.budget);
+            EXPECT_NE(run.out.find(std::to_string(surfaces) + " surfaces, " +
+                                   std::to_string(surfaces - c.budget) + " ("),
+                      std::string::npos)
+                << run.out;
+            EXPECT_NE(run.out.find(over), std::string::npos) << run.out;
+        }
+        std::vector<PictureMatch> matches = comparePictures(house, folder + "unreduced");
+        ASSERT_EQ(matches.size(), 4u);
+        for (size_t i = 0; i < matches.size(); i++) {
+            printf("furnished room, budget %lld, view %zu: %d surfaces, %.3f of the coverage, "
+                   "blocks %.2f apart\n",
+                   (long long)c.budget, i, surfaces, matches[i].coverage, matches[i].blocks);
+            EXPECT_NEAR(matches[i].coverage, 1.0, c.looks ? 0.02 : 0.1) << "view " << i;
+            if (c.looks) {
+                EXPECT_LE(matches[i].blocks, 3.0) << "view " << i;
+            }
+        }
+    }
+}
 
 // The importer tells what a start pose shows on a grid of its own,
 // without GL (the first view, the camera it moves, the corpus test's

@@ -324,10 +324,6 @@ TEST(SimplifyTest, AThinnedLeafIsAnOriginalGrownAboutItsCentre) {
     EXPECT_EQ(matched, (size_t)counts.crowdKept);
 }
 
-// Separate triangles that all face one way (panes, tiles) are neither
-// simplified, each holding its border, nor thinned, being no crowd: the
-// picture is kept over the budget up to twice it, and past that the
-// simplifier gives it up to stay within twice the budget.
 // Two squares at right angles sharing an edge, turned every way: only half
 // of it faces the way its largest triangle does, so it is not flat.
 void addCorner(std::vector<Triangle>* triangles, int i) {
@@ -362,7 +358,122 @@ TEST(SimplifyTest, ACrowdOfPiecesThatAreNotFlatIsNotThinned) {
     EXPECT_EQ(0, memcmp(after.data(), corners.data(), corners.size() * sizeof(Triangle)));
 }
 
-TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
+// A curved leaf as a designer's catalogue models it: a grid of n x n cells,
+// its front and, turned over and split along the other diagonal, its back,
+// on the same corners.
+std::vector<Triangle> twoSheetLeaf(int n) {
+    auto at = [&](int i, int j, float* p) {
+        float x = 0.1f * i / n, z = 0.1f * j / n;
+        p[0] = x, p[2] = z, p[1] = 0.002f * std::sin(30.0f * x) * std::sin(30.0f * z);
+    };
+    std::vector<Triangle> triangles;
+    for (int j = 0; j < n; j++) {
+        for (int i = 0; i < n; i++) {
+            const int front[2][3][2] = {{{i, j}, {i, j + 1}, {i + 1, j + 1}},
+                                        {{i, j}, {i + 1, j + 1}, {i + 1, j}}};
+            const int back[2][3][2] = {{{i, j}, {i + 1, j}, {i, j + 1}},
+                                       {{i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (const auto* side : {front, back}) {
+                for (int h = 0; h < 2; h++) {
+                    Triangle t = {};
+                    t.look = 0;
+                    for (int c = 0; c < 3; c++) {
+                        at(side[h][c][0], side[h][c][1], t.corners[c]);
+                    }
+                    triangles.push_back(t);
+                }
+            }
+        }
+    }
+    return triangles;
+}
+
+// A closed ball of 2 cm radius, 40 x 40 cells.
+std::vector<Triangle> smallBall() {
+    std::vector<Triangle> triangles;
+    const int n = 40;
+    auto at = [&](int i, int j, float* p) {
+        double theta = M_PI * j / n, phi = 2 * M_PI * (i % n) / n;
+        p[0] = (float)(0.02 * std::sin(theta) * std::cos(phi));
+        p[1] = (float)(0.02 * std::cos(theta));
+        p[2] = (float)(0.02 * std::sin(theta) * std::sin(phi));
+    };
+    for (int j = 0; j < n; j++) {
+        for (int i = 0; i < n; i++) {
+            const int cells[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
+                                        {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (int h = 0; h < 2; h++) {
+                if ((h == 0 && j == 0) || (h == 1 && j == n - 1)) {
+                    continue; // the poles' slivers
+                }
+                Triangle t = {};
+                for (int c = 0; c < 3; c++) {
+                    at(cells[h][c][0], cells[h][c][1], t.corners[c]);
+                }
+                triangles.push_back(t);
+            }
+        }
+    }
+    return triangles;
+}
+
+void extent(const std::vector<Triangle>& triangles, float sides[3]) {
+    float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+    for (const Triangle& t : triangles) {
+        for (const auto& c : t.corners) {
+            for (int k = 0; k < 3; k++) {
+                low[k] = std::fmin(low[k], c[k]), high[k] = std::fmax(high[k], c[k]);
+            }
+        }
+    }
+    for (int k = 0; k < 3; k++) {
+        sides[k] = high[k] - low[k];
+    }
+}
+
+// Whatever the bound, a heavy piece comes out simplified but there: a leaf
+// modelled as two sheets on the same corners keeps both its sides and its
+// outline, and a small closed ball under a bound larger than itself stays
+// a solid of about its size, borders locked or not.
+TEST(SimplifyTest, AHeavyPieceIsSimplifiedNeverToNothing) {
+    const struct {
+        const char* name;
+        std::vector<Triangle> piece;
+        float bound;
+        bool lockBorders;
+    } cases[] = {{"two-sheet leaf", twoSheetLeaf(8), 0.01f, true},
+                 {"two-sheet leaf, borders free", twoSheetLeaf(8), 0.01f, false},
+                 {"small ball", smallBall(), 0.05f, true},
+                 {"small ball, borders free", smallBall(), 0.05f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Triangle> kept = simplifyPiece(c.piece, c.bound, c.lockBorders);
+        EXPECT_LT(kept.size(), c.piece.size()) << "not simplified";
+        EXPECT_GE(kept.size(), 4u);
+        float before[3], after[3];
+        extent(c.piece, before);
+        extent(kept, after);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_GE(after[k], std::fmin(0.5f * before[k], before[k] - 2 * c.bound)) << k;
+        }
+        // Both faces of a sheet still show: some triangles face up, some down.
+        int up = 0, down = 0;
+        for (const Triangle& t : kept) {
+            float u[3], w[3];
+            for (int k = 0; k < 3; k++) {
+                u[k] = t.corners[1][k] - t.corners[0][k], w[k] = t.corners[2][k] - t.corners[0][k];
+            }
+            float ny = u[2] * w[0] - u[0] * w[2];
+            up += ny > 0, down += ny < 0;
+        }
+        EXPECT_GT(up, 0);
+        EXPECT_GT(down, 0);
+    }
+}
+
+// Separate pieces of few triangles (panes, tiles, door leaves) stay whole
+// however far over the budget they are: the budget never costs an object.
+TEST(SimplifyTest, PiecesOfFewTrianglesAreKeptOverTheBudget) {
     std::vector<Triangle> panes;
     for (int i = 0; i < 600; i++) {
         float x = (float)(i % 30), y = (float)(i / 30);
@@ -371,22 +482,16 @@ TEST(SimplifyTest, ThePictureIsKeptUpToTwiceTheBudget) {
         memcpy(t.corners, corners, sizeof corners);
         panes.push_back(t);
     }
-    const struct {
-        int64_t budget;
-        size_t most; // quads
-        bool pictureGaveWay;
-    } cases[] = {{400, 600, false}, {300, 600, false}, {100, 200, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("budget " + std::to_string(c.budget));
+    for (int64_t budget : {400, 100, 1}) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
         Model model = modelOf(panes);
         SimplifyCounts counts;
-        std::vector<Quad> quads =
-            mergeWithinBudget(model.triangles, model.looks, c.budget, &counts).quads;
-        EXPECT_LE(quads.size(), c.most);
-        EXPECT_EQ(counts.pictureGaveWay, c.pictureGaveWay);
-        if (!c.pictureGaveWay) {
-            EXPECT_EQ(quads.size(), panes.size()) << "the picture was not kept";
-        }
+        Reduced reduced = mergeWithinBudget(model.triangles, model.looks, budget, &counts);
+        EXPECT_FALSE(counts.simplified);
+        ASSERT_EQ(reduced.triangles.size(), panes.size()) << "panes were left out";
+        EXPECT_EQ(0,
+                  memcmp(reduced.triangles.data(), panes.data(), panes.size() * sizeof(Triangle)));
+        EXPECT_EQ(reduced.quads.size(), panes.size());
     }
 }
 

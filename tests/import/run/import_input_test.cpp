@@ -366,20 +366,29 @@ std::string sheetObj(int side, float y) {
     return obj;
 }
 
-// The house's surface budget is shared by the models as they were read: a
-// model simplified first leaves the next no more than its own share.
-TEST(ImportRunTest, SeveralModelsShareTheSurfaceBudgetAsRead) {
+// The house's surface budget holds for all its models together, with one
+// bound for the pieces of all of them: two alike come out alike, and the
+// summary speaks of the house's budget once.
+TEST(ImportRunTest, SeveralModelsShareTheSurfaceBudget) {
     std::string first = writeTempFile("shared-budget/first.obj", sheetObj(40, 0));
     std::string second = writeTempFile("shared-budget/second.obj", sheetObj(40, 1));
     std::string out = tempDir() + "/shared-budget/house";
     ToolRun run = runImporter({"--max-surfaces", "400", first, second, out});
     ASSERT_EQ(run.status, 0) << run.err;
-    // Each model's summary says the share it was simplified to fit.
-    int halves = 0;
-    for (size_t at = 0; (at = run.out.find("simplified to fit ", at)) != std::string::npos; at++) {
-        halves += run.out.compare(at, 30, "simplified to fit 200 surfaces") == 0;
+    Map* map = readMap((out + "/map_info/house.txt").c_str());
+    ASSERT_NE(map, nullptr);
+    EXPECT_LE(map->numSurfaces, 400);
+    freeMap(map);
+    std::vector<std::string> written;
+    for (size_t at = 0; (at = run.out.find(" surfaces written", at)) != std::string::npos; at++) {
+        size_t from = run.out.rfind("read, ", at);
+        written.push_back(run.out.substr(from, at - from));
     }
-    EXPECT_EQ(halves, 2) << run.out;
+    ASSERT_EQ(written.size(), 2u) << run.out;
+    EXPECT_EQ(written[0], written[1]) << run.out;
+    EXPECT_NE(run.out.find("In all: 2 heavy pieces simplified for the budget of 400 surfaces"),
+              std::string::npos)
+        << run.out;
 }
 
 // The five numbers of the start line of the house the models make.

@@ -65,31 +65,6 @@ int rootOf(std::vector<int>& parent, int i) {
     return i;
 }
 
-// The piece of each triangle, numbered from 0: triangles that share the
-// position of a corner are one piece.
-std::vector<int> findPieces(const std::vector<Triangle>& triangles, int* count) {
-    std::vector<int> parent(triangles.size());
-    std::unordered_map<PointKey, int, PointHash> first;
-    first.reserve(triangles.size() * 2);
-    for (size_t t = 0; t < triangles.size(); t++) {
-        parent[t] = (int)t;
-        for (const float* corner : triangles[t].corners) {
-            PointKey key;
-            memcpy(key.p, corner, sizeof key.p);
-            auto found = first.emplace(key, (int)t);
-            int a = rootOf(parent, (int)t), b = rootOf(parent, found.first->second);
-            parent[std::max(a, b)] = std::min(a, b);
-        }
-    }
-    std::vector<int> piece(triangles.size());
-    *count = 0;
-    for (size_t t = 0; t < triangles.size(); t++) {
-        int r = rootOf(parent, (int)t);
-        piece[t] = r == (int)t ? (*count)++ : piece[r];
-    }
-    return piece;
-}
-
 // Twice the triangle's area, along its normal.
 Vec3 doubledNormal(const Triangle& t) {
     Vec3 a = pointAt(t.corners[0]);
@@ -256,7 +231,7 @@ struct Crowds {
 Crowds findCrowds(const std::vector<Triangle>& triangles, size_t looks) {
     Crowds crowds;
     int count = 0;
-    crowds.pieceOfTriangle = findPieces(triangles, &count);
+    crowds.pieceOfTriangle = connectedPieces(triangles, &count);
     crowds.pieces.resize(count);
     measurePieces(triangles, crowds.pieceOfTriangle, &crowds.pieces);
     crowds.triangles = markCrowds(&crowds.pieces, looks);
@@ -290,6 +265,29 @@ std::vector<Triangle> thinned(const std::vector<Triangle>& triangles, size_t loo
 }
 
 } // namespace
+
+std::vector<int> connectedPieces(const std::vector<Triangle>& triangles, int* count) {
+    std::vector<int> parent(triangles.size());
+    std::unordered_map<PointKey, int, PointHash> first;
+    first.reserve(triangles.size() * 2);
+    for (size_t t = 0; t < triangles.size(); t++) {
+        parent[t] = (int)t;
+        for (const float* corner : triangles[t].corners) {
+            PointKey key;
+            memcpy(key.p, corner, sizeof key.p);
+            auto found = first.emplace(key, (int)t);
+            int a = rootOf(parent, (int)t), b = rootOf(parent, found.first->second);
+            parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::vector<int> piece(triangles.size());
+    *count = 0;
+    for (size_t t = 0; t < triangles.size(); t++) {
+        int r = rootOf(parent, (int)t);
+        piece[t] = r == (int)t ? (*count)++ : piece[r];
+    }
+    return piece;
+}
 
 // How a crowd's pieces pair into quads is known only once they are merged,
 // so a second try aims again from the first: as many leaves as the budget

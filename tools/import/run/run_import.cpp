@@ -27,7 +27,6 @@ struct PartSummary {
     std::vector<std::string> notes; // what the read before Assimp left out
     std::string unitNote;
     int64_t faces = 0, quads = 0;
-    int64_t maxSurfaces = 0; // its share of the house's surface budget
     SimplifyCounts simplified;
 };
 
@@ -35,6 +34,7 @@ struct PartSummary {
 struct Import {
     GatheredHouse house;
     std::vector<PartSummary> parts;
+    BudgetOutcome budget;
     BakeSet set;
     std::string folder;    // the house being written, beside the target
     std::string startNote; // where the walk starts, when not where the file says
@@ -75,23 +75,9 @@ bool readModels(const std::vector<std::string>& models, const ImportOptions& opt
     return true;
 }
 
-// The house's surface budget shared by the models as their triangles (per
-// model, as read) are, so that several models keep to it together.
-int64_t surfaceShare(const ImportOptions& options, const std::vector<int64_t>& triangles,
-                     size_t i) {
-    double all = 0;
-    for (int64_t count : triangles) {
-        all += (double)count;
-    }
-    if (options.maxSurfaces <= 0 || all <= 0) {
-        return options.maxSurfaces;
-    }
-    double share = (double)options.maxSurfaces * (double)triangles[i] / all;
-    return std::max<int64_t>(1, (int64_t)share);
-}
-
-// Each model read, paired into quads within its share of the budget, and
-// added to the house.
+// Each model read, and all of them paired into quads within the house's
+// surface budget together, one bound for all their pieces, and added to
+// the house.
 bool readStage(const std::vector<std::string>& models, const ImportOptions& options,
                Import* import) {
     std::vector<Model> parts;
@@ -100,10 +86,14 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
     }
     decideUnits(&parts);
     beginStage("merging", 0.4, 0.5);
-    std::vector<int64_t> triangles; // as read: the shares add up to the budget
-    for (const Model& part : parts) {
-        triangles.push_back((int64_t)part.triangles.size());
+    std::vector<ModelToReduce> toReduce(parts.size());
+    for (size_t i = 0; i < parts.size(); i++) {
+        toReduce[i].triangles = std::move(parts[i].triangles);
+        toReduce[i].looks = &parts[i].looks;
     }
+    std::vector<SimplifyCounts> simplified;
+    std::vector<Reduced> reduced =
+        reduceWithinBudget(std::move(toReduce), options.maxSurfaces, &simplified, &import->budget);
     for (size_t i = 0; i < parts.size(); i++) {
         Model& part = parts[i];
         PartSummary summary;
@@ -113,13 +103,12 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         summary.missing = part.missing;
         summary.notes = part.notes;
         summary.unitNote = part.unitNote;
-        summary.maxSurfaces = surfaceShare(options, triangles, i);
-        Reduced reduced = mergeWithinBudget(std::move(part.triangles), part.looks,
-                                            summary.maxSurfaces, &summary.simplified);
-        summary.faces = (int64_t)reduced.triangles.size();
-        summary.quads = (int64_t)reduced.quads.size();
+        summary.simplified = simplified[i];
+        summary.faces = (int64_t)reduced[i].triangles.size();
+        summary.quads = (int64_t)reduced[i].quads.size();
+        reduced[i].triangles = std::vector<Triangle>();
         import->parts.push_back(summary);
-        gatherPart(&import->house, &part, models[i], reduced.quads);
+        gatherPart(&import->house, &part, models[i], reduced[i].quads);
     }
     return true;
 }
@@ -223,21 +212,10 @@ void printSummary(const PartSummary& part) {
     if (!part.unitNote.empty()) {
         printf("  %s\n", part.unitNote.c_str());
     }
-    if (part.maxSurfaces > 0 && part.quads > part.maxSurfaces) {
-        printf("  %lld surfaces, over the budget of %lld: kept, up to twice the budget, since "
-               "fewer would lose what the model shows\n",
-               (long long)part.quads, (long long)part.maxSurfaces);
-    }
-    if (part.simplified.simplified || part.simplified.crowdPieces > 0) {
-        printf("  simplified to fit %lld surfaces: %lld triangles became %lld, %lld surfaces "
-               "%lld\n",
-               (long long)part.maxSurfaces, (long long)part.simplified.trianglesBefore,
-               (long long)part.faces, (long long)part.simplified.surfacesBefore,
-               (long long)part.quads);
-    }
-    if (part.simplified.pictureGaveWay) {
-        printf("  over twice the budget even so: simplified further, past what keeps the picture; "
-               "raise --max-surfaces to keep it\n");
+    if (part.simplified.simplified) {
+        printf("  simplified: %lld triangles became %lld, %lld surfaces %lld\n",
+               (long long)part.simplified.trianglesBefore, (long long)part.faces,
+               (long long)part.simplified.surfacesBefore, (long long)part.quads);
     }
     if (part.simplified.crowdPieces > 0) {
         printf(
@@ -259,6 +237,36 @@ void printSummary(const PartSummary& part) {
     }
 }
 
+// A length as a modeller reads it: millimetres under a centimetre.
+std::string lengthWords(double metres) {
+    char text[40];
+    if (metres < 0.01) {
+        snprintf(text, sizeof text, "%.1f mm", metres * 1000.0);
+    } else {
+        snprintf(text, sizeof text, "%.1f cm", metres * 100.0);
+    }
+    return text;
+}
+
+// What the house's surface budget did, all models together: the one bound
+// its heavy pieces were simplified by, and how far over it the house stays
+// when meeting it would lose an object.
+void printBudget(const BudgetOutcome& budget, const char* lead) {
+    if (budget.bound > 0.0) {
+        printf("%s%lld heavy pieces simplified for the budget of %lld surfaces, each surface "
+               "moving at most %s; %lld pieces of few triangles kept whole\n",
+               lead, (long long)budget.simplifiedPieces, (long long)budget.maxSurfaces,
+               lengthWords(budget.bound).c_str(), (long long)budget.wholePieces);
+    }
+    if (budget.maxSurfaces > 0 && budget.surfaces > budget.maxSurfaces) {
+        int64_t over = budget.surfaces - budget.maxSurfaces;
+        printf("%s%lld surfaces, %lld (%.0f%%) over the budget of %lld: every object kept, since "
+               "meeting it would lose some\n",
+               lead, (long long)budget.surfaces, (long long)over,
+               100.0 * (double)over / (double)budget.maxSurfaces, (long long)budget.maxSurfaces);
+    }
+}
+
 void printReport(const std::string& target, const Import& import) {
     for (const PartSummary& part : import.parts) {
         printNotes(part);
@@ -271,6 +279,7 @@ void printReport(const std::string& target, const Import& import) {
     }
     // Bakes are shared across the models, so several count them once.
     const char* lead = import.parts.size() > 1 ? "In all: " : "  ";
+    printBudget(import.budget, lead);
     const BakeSet& set = import.set;
     if (set.bakedFaces > 0) {
         printf("%s%lld textured surfaces share %d baked images (%lld texels)\n", lead,
