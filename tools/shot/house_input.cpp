@@ -7,6 +7,8 @@
 #include "files.h"
 #include "open.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,8 +30,8 @@ int importQuietly(const std::string& importer, const std::vector<std::string>& a
     return status;
 }
 
-// The house to draw: the one named, or the models imported into work. Sets
-// *house; false with the problem.
+} // namespace
+
 bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
                  const std::vector<std::string>& importOptions, std::string* house,
                  Diagnostic* problem, int* stopped) {
@@ -69,7 +71,15 @@ bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work
     return true;
 }
 
-} // namespace
+bool makeWorkFolder(const char* tool, std::string* work, Diagnostic* problem) {
+    const char* tmp = getenv("TMPDIR");
+    *work = absolutePath(std::string(tmp && *tmp ? tmp : "/tmp") + "/" + tool + "-XXXXXX");
+    if (!mkdtemp(&(*work)[0])) {
+        *problem = cannotWrite(*work, errno);
+        return false;
+    }
+    return true;
+}
 
 bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
                 const std::vector<std::string>& importOptions, const ShotView& view,

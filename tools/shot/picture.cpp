@@ -62,39 +62,67 @@ void releaseWorld() {
 
 } // namespace
 
-bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
-               std::vector<Diagnostic>* problems) {
+bool openHouseDrawing(const std::string& houseFolder, const ShotView& view, HouseDrawing* drawing,
+                      std::vector<Diagnostic>* problems) {
     if (chdir(houseFolder.c_str()) != 0) {
         problems->push_back(errorIn(houseFolder, "%s", systemError(errno).c_str()));
         return false;
     }
-    MapHandle map = readToolMap(mapPath, problems);
-    if (!map) {
+    drawing->map = readToolMap(mapPath, problems);
+    if (!drawing->map) {
         return false;
     }
     windowSettings = view.fullScreen ? fullScreenSettings : windowedSettings;
-    float start[5];
-    startValuesOf(poseFor(*map, view), start);
-    map->startX = start[0], map->startY = start[1], map->startZ = start[2];
-    map->startPitch = start[3], map->startYaw = start[4];
+    drawing->start = startPoseOf(*drawing->map);
+    drawing->pose = poseFor(*drawing->map, view);
+    drawing->width = view.width;
+    drawing->height = view.height;
 
     std::string reason;
     if (!openOffscreen(view.width, view.height, &reason)) {
         problems->push_back(errorIn("", "cannot draw without a window: %s", reason.c_str()));
+        drawing->map.reset();
         return false;
     }
-    theMap = map.get();
+    theMap = drawing->map.get();
     textureProblems = problems;
     loadTexturesWith(readTexture);
     textureProblems = nullptr;
-    initView();
     initRenderState();
     setProjection(view.width, view.height);
+    return true;
+}
+
+bool drawPose(const HouseDrawing& drawing, const StartPose& pose, Picture* picture,
+              std::string* reason) {
+    float start[5];
+    startValuesOf(pose, start);
+    Map& map = *drawing.map;
+    map.startX = start[0], map.startY = start[1], map.startZ = start[2];
+    map.startPitch = start[3], map.startYaw = start[4];
+    initView();
     drawFrame(false);
-    picture->width = view.width;
-    picture->height = view.height;
-    bool read = readOffscreen(&picture->rgba, &reason);
-    releaseWorld();
+    picture->width = drawing.width;
+    picture->height = drawing.height;
+    return readOffscreen(&picture->rgba, reason);
+}
+
+void closeHouseDrawing(HouseDrawing* drawing) {
+    if (drawing->map) {
+        releaseWorld();
+        drawing->map.reset();
+    }
+}
+
+bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
+               std::vector<Diagnostic>* problems) {
+    HouseDrawing drawing;
+    if (!openHouseDrawing(houseFolder, view, &drawing, problems)) {
+        return false;
+    }
+    std::string reason;
+    bool read = drawPose(drawing, drawing.pose, picture, &reason);
+    closeHouseDrawing(&drawing);
     if (!read) {
         problems->push_back(errorIn("", "cannot read the picture back: %s", reason.c_str()));
     }

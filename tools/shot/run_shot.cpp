@@ -122,17 +122,6 @@ int parseArgs(int argc, char** argv, ShotArgs* args, Diagnostic* problem) {
     return problem->text.empty() ? 0 : 2;
 }
 
-// The temporary folder of an import, private to this run.
-bool makeWorkFolder(std::string* work, Diagnostic* problem) {
-    const char* tmp = getenv("TMPDIR");
-    *work = absolutePath(std::string(tmp && *tmp ? tmp : "/tmp") + "/roomwalk-shot-XXXXXX");
-    if (!mkdtemp(&(*work)[0])) {
-        *problem = cannotWrite(*work, errno);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int runShot(int argc, char** argv) {
@@ -149,7 +138,8 @@ int runShot(int argc, char** argv) {
     std::string output = absolutePath(args.files.back());
     args.files.pop_back();
     std::string work;
-    if (refuseToReplace(output, args.force, &problem) || !makeWorkFolder(&work, &problem)) {
+    if (refuseToReplace(output, args.force, &problem) ||
+        !makeWorkFolder("roomwalk-shot", &work, &problem)) {
         printDiagnostic(problem);
         return 2;
     }
