@@ -1,0 +1,215 @@
+// Rooms as a visitor sees them without the design's plan: the open areas of
+// the walkable floor that narrow passages (doorways) separate. The floor is
+// flooded from its most open points down, by each cell's distance from
+// things; where two floods meet at a passage much narrower than both areas'
+// widest points, a doorway separates two rooms, and elsewhere they are one.
+#include "route_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+// A passage whose middle stands at most this far from things on either
+// side (an opening up to about a metre and a half) may be a doorway, when
+// it is narrower than this share of the widest points of both areas it
+// joins and each of them is this much wider than it.
+const double doorwayHalf = 0.8;
+const double narrowing = 0.75;
+const double widerBy = 0.3;
+// An area is a room when its widest point stands this far from things (a
+// metre and a half from wall to wall) and it has this much floor: the strip
+// of ground and sky the bundled house keeps outside each window is not, nor
+// is a nook, which stays part of the room it opens onto.
+const double narrowestRoom = 0.75;
+const double smallestRoom = 1.5;
+
+int findRoot(std::vector<int>& parent, int cell) {
+    while (parent[cell] != cell) {
+        parent[cell] = parent[parent[cell]];
+        cell = parent[cell];
+    }
+    return cell;
+}
+
+// Labels the 4-connected parts of the cells where `in` holds; -1 outside.
+std::vector<int> labelParts(const WalkGrid& grid, const std::vector<uint8_t>& in, int* parts) {
+    std::vector<int> label(in.size(), -1);
+    *parts = 0;
+    std::vector<int> stack;
+    for (size_t seed = 0; seed < in.size(); seed++) {
+        if (!in[seed] || label[seed] >= 0) {
+            continue;
+        }
+        label[seed] = *parts;
+        stack.push_back((int)seed);
+        while (!stack.empty()) {
+            int cell = stack.back();
+            stack.pop_back();
+            int c = cell % grid.columns, r = cell / grid.columns;
+            const int next[4] = {c > 0 ? cell - 1 : -1, c + 1 < grid.columns ? cell + 1 : -1,
+                                 r > 0 ? cell - grid.columns : -1,
+                                 r + 1 < grid.rows ? cell + grid.columns : -1};
+            for (int n : next) {
+                if (n >= 0 && in[n] && label[n] < 0) {
+                    label[n] = *parts;
+                    stack.push_back(n);
+                }
+            }
+        }
+        (*parts)++;
+    }
+    return label;
+}
+
+// The flood: each cell joins the area of its neighbours flooded before it
+// with the widest point; two such areas merge unless the cell is a doorway
+// between them.
+std::vector<int> floodAreas(const WalkGrid& grid, std::vector<float>* peak) {
+    size_t cells = grid.walkable.size();
+    std::vector<int> order;
+    for (size_t i = 0; i < cells; i++) {
+        if (grid.walkable[i]) {
+            order.push_back((int)i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return grid.distance[a] > grid.distance[b]; });
+    std::vector<int> parent(cells, -1);
+    peak->assign(cells, 0.0f);
+    for (int cell : order) {
+        float d = grid.distance[cell];
+        int c = cell % grid.columns, r = cell / grid.columns;
+        const int next[4] = {c > 0 ? cell - 1 : -1, c + 1 < grid.columns ? cell + 1 : -1,
+                             r > 0 ? cell - grid.columns : -1,
+                             r + 1 < grid.rows ? cell + grid.columns : -1};
+        int roots[4] = {}, count = 0;
+        for (int n : next) {
+            if (n >= 0 && parent[n] >= 0) {
+                int root = findRoot(parent, n);
+                if (std::find(roots, roots + count, root) == roots + count) {
+                    roots[count++] = root;
+                }
+            }
+        }
+        if (count == 0) {
+            parent[cell] = cell;
+            (*peak)[cell] = d;
+            continue;
+        }
+        // The widest area first: the cell joins it, the others are weighed
+        // against it.
+        for (int k = 1; k < count; k++) {
+            if ((*peak)[roots[k]] > (*peak)[roots[0]]) {
+                std::swap(roots[0], roots[k]);
+            }
+        }
+        parent[cell] = roots[0];
+        for (int k = 1; k < count; k++) {
+            float lower = std::min((*peak)[roots[0]], (*peak)[roots[k]]);
+            bool doorway = d <= doorwayHalf && d < narrowing * lower && lower - d >= widerBy &&
+                           lower >= narrowestRoom;
+            if (!doorway) {
+                parent[findRoot(parent, roots[k])] = findRoot(parent, roots[0]);
+            }
+        }
+    }
+    for (int cell : order) {
+        parent[cell] = findRoot(parent, cell);
+    }
+    return parent;
+}
+
+} // namespace
+
+std::vector<Room> findRooms(const WalkGrid& grid, int start, std::vector<int>* roomOfCell) {
+    size_t cells = grid.walkable.size();
+    double cellArea = grid.cell * grid.cell;
+    int areaCount = 0;
+    std::vector<int> areaOf = labelParts(grid, grid.walkable, &areaCount);
+    std::vector<float> peak;
+    std::vector<int> flood = floodAreas(grid, &peak);
+    std::vector<double> floodArea(cells, 0.0);
+    for (size_t i = 0; i < cells; i++) {
+        if (flood[i] >= 0) {
+            floodArea[flood[i]] += cellArea;
+        }
+    }
+    std::vector<int>& room = *roomOfCell;
+    room.assign(cells, -1);
+    std::vector<int> roomOfFlood(cells, -1);
+    int rooms = 0;
+    for (size_t i = 0; i < cells; i++) {
+        int f = flood[i];
+        if (f < 0 || peak[f] < narrowestRoom || floodArea[f] < smallestRoom) {
+            continue;
+        }
+        if (roomOfFlood[f] < 0) {
+            roomOfFlood[f] = rooms++;
+        }
+        room[i] = roomOfFlood[f];
+    }
+    std::vector<Room> result(rooms);
+    std::vector<double> sumX(rooms, 0.0), sumZ(rooms, 0.0);
+    int startArea = start >= 0 ? areaOf[start] : -1;
+    for (size_t i = 0; i < cells; i++) {
+        if (room[i] < 0) {
+            continue;
+        }
+        double x, z;
+        cellCentre(grid, (int)i, &x, &z);
+        Room& r = result[room[i]];
+        r.area += cellArea;
+        sumX[room[i]] += x, sumZ[room[i]] += z;
+        r.reachable = r.reachable || (startArea >= 0 && areaOf[i] == startArea);
+    }
+    // The middle: the room's own cell nearest its centre, so that an L's
+    // middle still stands in it.
+    std::vector<double> nearest(rooms, HUGE_VAL);
+    for (int k = 0; k < rooms; k++) {
+        result[k].middleX = sumX[k] / (result[k].area / cellArea);
+        result[k].middleZ = sumZ[k] / (result[k].area / cellArea);
+    }
+    std::vector<double> bestX(rooms), bestZ(rooms);
+    for (size_t i = 0; i < cells; i++) {
+        if (room[i] < 0) {
+            continue;
+        }
+        double x, z;
+        cellCentre(grid, (int)i, &x, &z);
+        const Room& r = result[room[i]];
+        double d = std::hypot(x - r.middleX, z - r.middleZ);
+        if (d < nearest[room[i]]) {
+            nearest[room[i]] = d;
+            bestX[room[i]] = x, bestZ[room[i]] = z;
+        }
+    }
+    for (int k = 0; k < rooms; k++) {
+        result[k].middleX = bestX[k], result[k].middleZ = bestZ[k];
+    }
+    return result;
+}
+
+std::string unreachableNote(const std::vector<Room>& rooms) {
+    std::string list;
+    int count = 0;
+    for (const Room& room : rooms) {
+        if (room.reachable) {
+            continue;
+        }
+        char where[96];
+        snprintf(where, sizeof where, "%sthe room around x %.1f, z %.1f (%.0f m2)",
+                 count ? ", " : "", room.middleX, room.middleZ, room.area);
+        list += where;
+        count++;
+    }
+    if (count == 0) {
+        return "";
+    }
+    return std::to_string(count) +
+           (count == 1 ? " room cannot be reached on foot from the start and is"
+                       : " rooms cannot be reached on foot from the start and are") +
+           " left out of the tour: " + list;
+}
