@@ -157,6 +157,45 @@ TEST(RoomsRoute, FindsTheRoomsTheDoorwaysSeparate) {
     }
 }
 
+TEST(RoomsRoute, AHomesDoorsDrawnShutAreWalkedThroughAndItsRoomsNamed) {
+    // Rooms in a row whose door leaves are drawn shut, as a home's are.
+    PlanHouse house = roomsInARow();
+    house.box({3.97, 1.55, 4.03, 2.45, 0, doorHeight});
+    house.box({7.97, 2.8, 8.03, 3.7, 0, doorHeight});
+    DesignPlan design;
+    const char* names[3] = {"Hall", "Living room", "Kitchen"};
+    for (int k = 0; k < 3; k++) {
+        double x0 = 4.0 * k, x1 = x0 + 4;
+        design.rooms.push_back({names[k], 0.0, {x0, 0, x1, 0, x1, 4, x0, 4}});
+    }
+    design.doors.push_back({0.0, {{3.9, 1.55}, {4.1, 1.55}, {4.1, 2.45}, {3.9, 2.45}}});
+    StartPose start = {{1.0f, (float)eyeHeight, 2.0f}, 0, 90};
+    WalkRules rules;
+    struct {
+        const char* name;
+        const DesignPlan* design;
+        int reachable;
+        const char* note;
+    } cases[] = {
+        {"without the design, the doors are shut", nullptr, 1, "2 rooms cannot be reached"},
+        {"with it, the first door opens", &design, 2, "1 room cannot be reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkGrid grid;
+        ASSERT_TRUE(buildWalkGrid(house.asMap(), start, rules, &grid, c.design));
+        std::vector<int> roomOf;
+        std::vector<Room> rooms = findRooms(grid, cellAt(grid, 1.0, 2.0), &roomOf, c.design);
+        EXPECT_EQ(c.reachable, std::count_if(rooms.begin(), rooms.end(),
+                                             [](const Room& r) { return r.reachable; }));
+        std::string note = unreachableNote(rooms);
+        EXPECT_EQ(0u, note.find(c.note)) << note;
+        if (c.design) {
+            EXPECT_NE(std::string::npos, note.find("\"Kitchen\"")) << note;
+        }
+    }
+}
+
 TEST(RoomsRoute, NoFloorUnderTheStartIsNoWalk) {
     PlanHouse object;
     object.box({0, 0, 1, 1, 0, 1}); // a crate with nothing under it

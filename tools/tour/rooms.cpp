@@ -122,9 +122,135 @@ std::vector<int> floodAreas(const WalkGrid& grid, std::vector<float>* peak) {
     return parent;
 }
 
+// Each room's floor, whether it is reachable and its middle: the room's
+// own cell nearest its centre, so that an L's middle still stands in it.
+std::vector<Room> describeRooms(const WalkGrid& grid, const std::vector<int>& room, int rooms,
+                                const std::vector<int>& areaOf, int start) {
+    size_t cells = grid.walkable.size();
+    double cellArea = grid.cell * grid.cell;
+    std::vector<Room> result(rooms);
+    std::vector<double> sumX(rooms, 0.0), sumZ(rooms, 0.0);
+    int startArea = start >= 0 ? areaOf[start] : -1;
+    for (size_t i = 0; i < cells; i++) {
+        if (room[i] < 0) {
+            continue;
+        }
+        double x, z;
+        cellCentre(grid, (int)i, &x, &z);
+        Room& r = result[room[i]];
+        r.area += cellArea;
+        sumX[room[i]] += x, sumZ[room[i]] += z;
+        r.reachable = r.reachable || (startArea >= 0 && areaOf[i] == startArea);
+    }
+    std::vector<double> nearest(rooms, HUGE_VAL);
+    for (int k = 0; k < rooms; k++) {
+        result[k].middleX = sumX[k] / (result[k].area / cellArea);
+        result[k].middleZ = sumZ[k] / (result[k].area / cellArea);
+    }
+    std::vector<double> bestX(rooms, NAN), bestZ(rooms, NAN);
+    for (size_t i = 0; i < cells; i++) {
+        if (room[i] < 0) {
+            continue;
+        }
+        double x, z;
+        cellCentre(grid, (int)i, &x, &z);
+        const Room& r = result[room[i]];
+        double d = std::hypot(x - r.middleX, z - r.middleZ);
+        if (d < nearest[room[i]]) {
+            nearest[room[i]] = d;
+            bestX[room[i]] = x, bestZ[room[i]] = z;
+        }
+    }
+    for (int k = 0; k < rooms; k++) {
+        result[k].middleX = bestX[k], result[k].middleZ = bestZ[k];
+    }
+    return result;
+}
+
+// Whether (x, z) is inside the outline (x, z pairs), by the even-odd rule.
+bool insideOutline(const std::vector<double>& outline, double x, double z) {
+    bool inside = false;
+    size_t n = outline.size() / 2;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        double xi = outline[2 * i], zi = outline[2 * i + 1];
+        double xj = outline[2 * j], zj = outline[2 * j + 1];
+        if ((zi > z) != (zj > z) && x < (xj - xi) * (z - zi) / (zj - zi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+// A room of the given walkable cells: its floor, its middle (the cell
+// nearest its centre) and whether the start's area holds it.
+Room roomOfCells(const WalkGrid& grid, const std::vector<int>& cells,
+                 const std::vector<int>& areaOf, int start) {
+    Room room;
+    room.middleX = room.middleZ = NAN;
+    double sumX = 0, sumZ = 0;
+    for (int cell : cells) {
+        double x, z;
+        cellCentre(grid, cell, &x, &z);
+        sumX += x, sumZ += z;
+        room.reachable = room.reachable || (start >= 0 && areaOf[cell] == areaOf[start]);
+    }
+    room.area = cells.size() * grid.cell * grid.cell;
+    double nearest = HUGE_VAL;
+    for (int cell : cells) {
+        double x, z;
+        cellCentre(grid, cell, &x, &z);
+        double d = std::hypot(x - sumX / cells.size(), z - sumZ / cells.size());
+        if (d < nearest) {
+            nearest = d;
+            room.middleX = x, room.middleZ = z;
+        }
+    }
+    return room;
+}
+
+// The design's rooms at the grid's floor name the open areas whose middles
+// they hold; one that holds none (a small room the flood joined to the
+// next, or one with no floor clear to stand on) is a room of its own.
+void addDesignRooms(const DesignPlan& design, const WalkGrid& grid, const std::vector<int>& areaOf,
+                    int start, std::vector<Room>* rooms, std::vector<int>* roomOfCell) {
+    const double sameFloor = 0.3;
+    size_t found = rooms->size();
+    for (const DesignRoom& each : design.rooms) {
+        if (std::fabs(each.floorY - grid.floorY) > sameFloor || each.outline.size() < 6) {
+            continue;
+        }
+        bool named = false;
+        for (size_t k = 0; k < found; k++) {
+            Room& room = (*rooms)[k];
+            if (insideOutline(each.outline, room.middleX, room.middleZ)) {
+                room.name = room.name.empty() ? each.name : room.name;
+                named = true;
+            }
+        }
+        if (named) {
+            continue;
+        }
+        std::vector<int> cells;
+        for (size_t i = 0; i < grid.walkable.size(); i++) {
+            double x, z;
+            cellCentre(grid, (int)i, &x, &z);
+            if (grid.walkable[i] && insideOutline(each.outline, x, z)) {
+                cells.push_back((int)i);
+            }
+        }
+        Room room = roomOfCells(grid, cells, areaOf, start);
+        room.name = each.name;
+        for (int cell : cells) {
+            (*roomOfCell)[cell] = (int)rooms->size();
+        }
+        rooms->push_back(room);
+    }
+}
+
 } // namespace
 
-std::vector<Room> findRooms(const WalkGrid& grid, int start, std::vector<int>* roomOfCell) {
+std::vector<Room> findRooms(const WalkGrid& grid, int start, std::vector<int>* roomOfCell,
+                            const DesignPlan* design) {
     size_t cells = grid.walkable.size();
     double cellArea = grid.cell * grid.cell;
     int areaCount = 0;
@@ -151,43 +277,9 @@ std::vector<Room> findRooms(const WalkGrid& grid, int start, std::vector<int>* r
         }
         room[i] = roomOfFlood[f];
     }
-    std::vector<Room> result(rooms);
-    std::vector<double> sumX(rooms, 0.0), sumZ(rooms, 0.0);
-    int startArea = start >= 0 ? areaOf[start] : -1;
-    for (size_t i = 0; i < cells; i++) {
-        if (room[i] < 0) {
-            continue;
-        }
-        double x, z;
-        cellCentre(grid, (int)i, &x, &z);
-        Room& r = result[room[i]];
-        r.area += cellArea;
-        sumX[room[i]] += x, sumZ[room[i]] += z;
-        r.reachable = r.reachable || (startArea >= 0 && areaOf[i] == startArea);
-    }
-    // The middle: the room's own cell nearest its centre, so that an L's
-    // middle still stands in it.
-    std::vector<double> nearest(rooms, HUGE_VAL);
-    for (int k = 0; k < rooms; k++) {
-        result[k].middleX = sumX[k] / (result[k].area / cellArea);
-        result[k].middleZ = sumZ[k] / (result[k].area / cellArea);
-    }
-    std::vector<double> bestX(rooms), bestZ(rooms);
-    for (size_t i = 0; i < cells; i++) {
-        if (room[i] < 0) {
-            continue;
-        }
-        double x, z;
-        cellCentre(grid, (int)i, &x, &z);
-        const Room& r = result[room[i]];
-        double d = std::hypot(x - r.middleX, z - r.middleZ);
-        if (d < nearest[room[i]]) {
-            nearest[room[i]] = d;
-            bestX[room[i]] = x, bestZ[room[i]] = z;
-        }
-    }
-    for (int k = 0; k < rooms; k++) {
-        result[k].middleX = bestX[k], result[k].middleZ = bestZ[k];
+    std::vector<Room> result = describeRooms(grid, room, rooms, areaOf, start);
+    if (design) {
+        addDesignRooms(*design, grid, areaOf, start, &result, roomOfCell);
     }
     return result;
 }
@@ -199,9 +291,16 @@ std::string unreachableNote(const std::vector<Room>& rooms) {
         if (room.reachable) {
             continue;
         }
-        char where[96];
-        snprintf(where, sizeof where, "%sthe room around x %.1f, z %.1f (%.0f m2)",
-                 count ? ", " : "", room.middleX, room.middleZ, room.area);
+        char where[160];
+        if (!room.name.empty()) {
+            snprintf(where, sizeof where, "%s\"%.100s\"", count ? ", " : "", room.name.c_str());
+        } else if (room.area > 0) {
+            snprintf(where, sizeof where, "%sthe room around x %.1f, z %.1f (%.0f m2)",
+                     count ? ", " : "", room.middleX, room.middleZ, room.area);
+        } else {
+            snprintf(where, sizeof where, "%sa room with no floor clear to stand on",
+                     count ? ", " : "");
+        }
         list += where;
         count++;
     }

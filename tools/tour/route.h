@@ -30,9 +30,29 @@ struct WalkGrid {
     std::vector<float> distance;   // to the nearest thing in the way, metres
 };
 
+// What a home's design says that its map cannot: its rooms' outlines, where
+// its doors stand (their leaves are drawn shut, and a visitor opens them)
+// and its saved viewpoints; in map units, each at the height of its floor.
+struct DesignRoom {
+    std::string name;
+    double floorY = 0;
+    std::vector<double> outline; // x, z pairs
+};
+struct DesignDoor {
+    double bottom = 0;
+    double corners[4][2]; // x, z on the plan
+};
+struct DesignPlan {
+    std::vector<DesignRoom> rooms;
+    std::vector<DesignDoor> doors;
+    std::vector<StartPose> viewpoints; // the stored ones, in order
+};
+
 // Builds the grid around the start; false when there is no floor under it
 // (a single object rather than a house) or the start has no finite pose.
-bool buildWalkGrid(const Map& map, const StartPose& start, const WalkRules& rules, WalkGrid* grid);
+// With a design, its doors at the start's floor are passable.
+bool buildWalkGrid(const Map& map, const StartPose& start, const WalkRules& rules, WalkGrid* grid,
+                   const DesignPlan* design = nullptr);
 
 // The cell holding a point, or -1 outside the grid.
 int cellAt(const WalkGrid& grid, double x, double z);
@@ -40,16 +60,21 @@ void cellCentre(const WalkGrid& grid, int cell, double* x, double* z);
 // Whether every cell a straight line crosses is walkable.
 bool walkableLine(const WalkGrid& grid, double x0, double z0, double x1, double z1);
 
-// An open area that doorways separate from the others.
+// A room of the design, or an open area that doorways separate from the
+// others.
 struct Room {
+    std::string name;                // the design's, when it names the room
     double middleX = 0, middleZ = 0; // a walkable point nearest the area's centre
     double area = 0;                 // walkable square metres
     bool reachable = false;          // on foot from the start
 };
 
 // The rooms of the grid's walkable floor, and the room of each cell (-1 for
-// none). start is the cell the walk begins in.
-std::vector<Room> findRooms(const WalkGrid& grid, int start, std::vector<int>* roomOfCell);
+// none). start is the cell the walk begins in. A design's rooms at the
+// grid's floor name the areas in them, and each is visited even where no
+// doorway sets it apart.
+std::vector<Room> findRooms(const WalkGrid& grid, int start, std::vector<int>* roomOfCell,
+                            const DesignPlan* design = nullptr);
 
 // Where the eye is and looks in one frame.
 using TourPoses = std::vector<StartPose>;

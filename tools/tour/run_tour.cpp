@@ -3,7 +3,9 @@
 // beside the target, renamed into place once whole.
 #include "tour_internal.h"
 
+#include "design_plan.h"
 #include "files.h"
+#include "sh3d.h"
 #include "stop_signals.h"
 #include "walker.h"
 
@@ -75,15 +77,22 @@ bool orbitPlan(const TourArgs& args, const std::string& house, HouseDrawing* dra
 
 // The poses of the tour; false when there is none, with the problem.
 bool planRoute(const TourArgs& args, const std::string& house, const std::string& name,
-               HouseDrawing* drawing, TourPoses* poses, std::vector<Diagnostic>* problems) {
+               const DesignPlan* design, HouseDrawing* drawing, TourPoses* poses,
+               std::vector<Diagnostic>* problems) {
     WalkGrid grid;
-    bool floor = buildWalkGrid(*drawing->map, drawing->start, args.rules, &grid);
+    bool floor = buildWalkGrid(*drawing->map, drawing->start, args.rules, &grid, design);
     if (args.viewpoints) {
-        // The map keeps one viewpoint, its start; a home's or a model's
-        // others are not carried into the house yet.
-        problems->push_back(diagnosticAt(Severity::Note, name, 0,
-                                         "the house has no saved viewpoints besides its start"));
-        *poses = viewpointsRoute(floor ? &grid : nullptr, {drawing->start}, args.rules);
+        std::vector<StartPose> viewpoints = {drawing->start};
+        if (design) {
+            viewpoints.insert(viewpoints.end(), design->viewpoints.begin(),
+                              design->viewpoints.end());
+        }
+        if (viewpoints.size() == 1) {
+            // A house folder keeps one viewpoint, its start.
+            problems->push_back(
+                diagnosticAt(Severity::Note, name, 0, "no saved viewpoints besides the start"));
+        }
+        *poses = viewpointsRoute(floor ? &grid : nullptr, viewpoints, args.rules);
         return true;
     }
     if (!floor) {
@@ -94,7 +103,7 @@ bool planRoute(const TourArgs& args, const std::string& house, const std::string
     }
     std::vector<int> roomOf;
     int startCell = cellAt(grid, drawing->start.eye[0], drawing->start.eye[2]);
-    std::vector<Room> rooms = findRooms(grid, startCell, &roomOf);
+    std::vector<Room> rooms = findRooms(grid, startCell, &roomOf, design);
     std::string note = unreachableNote(rooms);
     if (!note.empty()) {
         problems->push_back(diagnosticAt(Severity::Note, name, 0, "%s", note.c_str()));
@@ -161,6 +170,29 @@ bool writeTour(const TourArgs& args, const HouseDrawing& drawing, const TourPose
     return made;
 }
 
+// A home's design, when the tour is of one home imported at its own size:
+// its rooms, doors and viewpoints in the house's coordinates.
+bool homeDesign(const TourArgs& args, const std::string& path, DesignPlan* design,
+                std::vector<Diagnostic>* problems) {
+    if (args.files.size() != 1 || !isHomePath(args.files[0].c_str())) {
+        return false;
+    }
+    for (const std::string& option : args.importOptions) {
+        if (option == "--scale" || option == "--up") {
+            return false;
+        }
+    }
+    std::string reason;
+    if (!readDesignPlan(path, design, &reason)) {
+        problems->push_back(diagnosticAt(Severity::Note, args.files[0], 0,
+                                         "its design cannot be read (%s): the tour finds the "
+                                         "rooms from what is drawn",
+                                         reason.c_str()));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runTour(int argc, char** argv) {
@@ -193,10 +225,15 @@ int runTour(int argc, char** argv) {
     TourPoses poses;
     TourStats stats;
     ShotView view = {ViewKind::Start, {}, true, args.video.width, args.video.height};
+    DesignPlan design;
+    // The house is drawn from its own folder: the home's path is taken first.
+    std::string homePath = absolutePath(args.files[0]);
     bool made = houseToDraw(args.files, work, args.importOptions, &house, &problem, &stopped) &&
-                openHouseDrawing(house, view, &drawing, &problems) &&
-                planRoute(args, house, args.files[0], &drawing, &poses, &problems) &&
-                !caughtStop() && writeTour(args, drawing, poses, output, &stats, &problem);
+                openHouseDrawing(house, view, &drawing, &problems);
+    const DesignPlan* plan =
+        made && homeDesign(args, homePath, &design, &problems) ? &design : nullptr;
+    made = made && planRoute(args, house, args.files[0], plan, &drawing, &poses, &problems) &&
+           !caughtStop() && writeTour(args, drawing, poses, output, &stats, &problem);
     closeHouseDrawing(&drawing);
     removeTree(work);
     restoreStops(caught);

@@ -172,6 +172,26 @@ bool planBounds(const Map& map, const StartPose& start, double low, double high,
     return bounds[0] <= bounds[2] && bounds[1] <= bounds[3];
 }
 
+// A home's door leaves are drawn shut: where a door stands at this floor,
+// nothing blocks the way.
+void openDoors(const DesignPlan& design, const WalkGrid& grid, const WalkRules& rules,
+               std::vector<uint8_t>* blocked) {
+    std::vector<uint8_t> doorway(blocked->size(), 0);
+    for (const DesignDoor& door : design.doors) {
+        if (std::fabs(door.bottom - grid.floorY) > rules.step) {
+            continue;
+        }
+        Polygon box;
+        for (const auto& corner : door.corners) {
+            box.push_back({corner[0], 0.0, corner[1]});
+        }
+        fillPlan(box, false, grid, &doorway);
+    }
+    for (size_t i = 0; i < doorway.size(); i++) {
+        (*blocked)[i] = (*blocked)[i] && !doorway[i];
+    }
+}
+
 } // namespace
 
 int cellAt(const WalkGrid& grid, double x, double z) {
@@ -201,7 +221,8 @@ bool walkableLine(const WalkGrid& grid, double x0, double z0, double x1, double 
     return true;
 }
 
-bool buildWalkGrid(const Map& map, const StartPose& start, const WalkRules& rules, WalkGrid* grid) {
+bool buildWalkGrid(const Map& map, const StartPose& start, const WalkRules& rules, WalkGrid* grid,
+                   const DesignPlan* design) {
     double floorY = 0;
     if (!allFinite(start.eye, 3) || !floorUnder(map, start, &floorY)) {
         return false;
@@ -235,6 +256,9 @@ bool buildWalkGrid(const Map& map, const StartPose& start, const WalkRules& rule
             fillPlan(part, true, *grid, &blocked);
         }
     });
+    if (design) {
+        openDoors(*design, *grid, rules, &blocked);
+    }
     // The floor's small gaps closed: grown by the gap, then shrunk back.
     double gap = floorGap / grid->cell;
     std::vector<float> toFloor = squaredDistances(*grid, floor, 1);

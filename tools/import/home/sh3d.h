@@ -84,7 +84,7 @@ struct HomePiece {
 };
 
 struct HomeRoom {
-    std::string level;
+    std::string level, name;
     std::vector<double> points; // x, y pairs
     bool floorVisible = true, ceilingVisible = true;
     HomeColor floor, ceiling;
@@ -136,6 +136,8 @@ bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
 // Walls with their openings cut, the rooms' floors and ceilings, in map
 // units, and the observer as the model's camera.
 void buildHome(const HomeDesign& design, Model* model);
+// A camera of the design as a pose in map units.
+StartPose poseOf(const HomeCamera& camera);
 // The whole read, as readModel does it for other models.
 bool readHome(const char* path, const ImportOptions& options, Model* model, Diagnostic* problem);
 // What a run reads each file with: a home by readHome, any other model by

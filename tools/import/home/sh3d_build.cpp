@@ -110,19 +110,6 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, Model* model) {
     }
 }
 
-StartPose poseOf(const HomeCamera& camera) {
-    StartPose pose;
-    pose.eye[0] = (float)(camera.x / 100.0);
-    pose.eye[1] = (float)(camera.z / 100.0);
-    pose.eye[2] = (float)(camera.y / 100.0);
-    // The designer's eye at yaw 0 looks down the plan (+y, the map's +z)
-    // and turns towards -x as yaw grows; the walk's yaw 0 looks along -z.
-    double yaw = std::fmod(camera.yaw * 180.0 / pi + 180.0, 360.0);
-    pose.yaw = (float)(yaw < 0 ? yaw + 360.0 : yaw);
-    pose.pitch = (float)(camera.pitch * 180.0 / pi);
-    return pose;
-}
-
 // A home's unit is the centimetre, always: --scale sets metres per
 // centimetre as it sets metres per unit of any model, while --units and
 // --up, which say how to read a model's numbers, leave a home as designed.
@@ -154,6 +141,19 @@ void applyHomeOptions(const ImportOptions& options, Model* model) {
 }
 
 } // namespace
+
+StartPose poseOf(const HomeCamera& camera) {
+    StartPose pose;
+    pose.eye[0] = (float)(camera.x / 100.0);
+    pose.eye[1] = (float)(camera.z / 100.0);
+    pose.eye[2] = (float)(camera.y / 100.0);
+    // The designer's eye at yaw 0 looks down the plan (+y, the map's +z)
+    // and turns towards -x as yaw grows; the walk's yaw 0 looks along -z.
+    double yaw = std::fmod(camera.yaw * 180.0 / pi + 180.0, 360.0);
+    pose.yaw = (float)(yaw < 0 ? yaw + 360.0 : yaw);
+    pose.pitch = (float)(camera.pitch * 180.0 / pi);
+    return pose;
+}
 
 // Tiles run along the plan's x and up the plan (towards -y), as the designer
 // shows them from above.
