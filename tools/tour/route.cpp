@@ -142,8 +142,13 @@ TourPoses viewpointsRoute(const WalkGrid* grid, const std::vector<StartPose>& vi
         }
         if (!walks.cost.empty() && std::isfinite(walks.cost[to])) {
             walkToCell(&walker, *grid, walks, to);
+            glideTo(&walker, next);
+        } else {
+            // Another floor, outside, or behind furniture: the video cuts
+            // to it, as an editor would, rather than fly through walls.
+            walker.pose = next;
+            poses.push_back(next);
         }
-        glideTo(&walker, next);
         pause(&walker, viewpointPause);
     }
     return poses;

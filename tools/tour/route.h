@@ -84,7 +84,7 @@ using TourPoses = std::vector<StartPose>;
 TourPoses roomsRoute(const WalkGrid& grid, const std::vector<Room>& rooms, const StartPose& start,
                      const WalkRules& rules);
 // The walk from each viewpoint to the next, pausing at each; the first is
-// the start. Viewpoints off the walkable floor are flown to in a line.
+// the start. The video cuts to a viewpoint that cannot be walked to.
 TourPoses viewpointsRoute(const WalkGrid* grid, const std::vector<StartPose>& viewpoints,
                           const WalkRules& rules);
 // One slow turn around centre (map units) from the overview's pose, its eye

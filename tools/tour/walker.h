@@ -21,8 +21,8 @@ void lookAround(Walker* walker);
 // Walks along the points (map units, x and z pairs), looking ahead, eye
 // height kept; the first point is where the walker stands.
 void walkAlong(Walker* walker, const std::vector<double>& points);
-// Moves in a straight line to pose, turning on the way, for what cannot be
-// walked (another floor, outside).
+// Moves in a straight line to pose, turning on the way: the last short
+// stretch from the walk's cell to a viewpoint, its height and gaze.
 void glideTo(Walker* walker, const StartPose& pose);
 // The yaw that looks from (x0, z0) towards (x1, z1).
 double yawTowards(double x0, double z0, double x1, double z1);
