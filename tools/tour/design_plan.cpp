@@ -2,19 +2,27 @@
 
 #include "sh3d.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const double metresPerCentimetre = 0.01;
 
-// The four corners of an opening's box on the plan, turned by its angle as
-// the designer turns it, in map units (the plan's y is the map's z).
+// A door's frame stands within its box, this far in from each side at most
+// (centimetres): only the leaf between is passable, so that the walk keeps
+// its clearance from the frame as from the wall.
+const double frameWidth = 10.0;
+
+// The four corners of an opening's box on the plan less its frame, turned
+// by its angle as the designer turns it, in map units (the plan's y is the
+// map's z).
 void boxCorners(const HomeOpening& opening, double corners[4][2]) {
     double c = std::cos(opening.angle), s = std::sin(opening.angle);
+    double half = opening.width / 2 - std::min(frameWidth, opening.width / 4);
     const double sides[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int k = 0; k < 4; k++) {
-        double across = sides[k][0] * opening.width / 2, deep = sides[k][1] * opening.depth / 2;
+        double across = sides[k][0] * half, deep = sides[k][1] * opening.depth / 2;
         corners[k][0] = (opening.x + across * c - deep * s) * metresPerCentimetre;
         corners[k][1] = (opening.y + across * s + deep * c) * metresPerCentimetre;
     }

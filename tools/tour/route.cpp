@@ -129,7 +129,7 @@ TourPoses viewpointsRoute(const WalkGrid* grid, const std::vector<StartPose>& vi
     }
     Walker walker = {&rules, viewpoints[0], &poses};
     poses.push_back(viewpoints[0]);
-    pause(&walker, viewpointPause);
+    standStill(&walker, viewpointPause);
     for (size_t i = 1; i < viewpoints.size(); i++) {
         const StartPose& next = viewpoints[i];
         int from = grid ? startCellOf(*grid, walker.pose) : -1;
@@ -149,7 +149,7 @@ TourPoses viewpointsRoute(const WalkGrid* grid, const std::vector<StartPose>& vi
             walker.pose = next;
             poses.push_back(next);
         }
-        pause(&walker, viewpointPause);
+        standStill(&walker, viewpointPause);
     }
     return poses;
 }

@@ -90,7 +90,7 @@ double yawTowards(double x0, double z0, double x1, double z1) {
     return std::atan2(x1 - x0, -(z1 - z0)) / degrees;
 }
 
-void pause(Walker* walker, double seconds) {
+void standStill(Walker* walker, double seconds) {
     for (int k = framesFor(walker, seconds); k > 0; k--) {
         emit(walker);
     }

@@ -13,7 +13,7 @@ struct Walker {
 // Frames the longest tour may have: half an hour at the frame rate.
 size_t maxTourFrames(const WalkRules& rules);
 // Stands still for seconds.
-void pause(Walker* walker, double seconds);
+void standStill(Walker* walker, double seconds);
 // Turns in place to yaw and pitch at a gentle pace, the short way round.
 void turnTo(Walker* walker, double yaw, double pitch);
 // One slow turn all the way round.
