@@ -214,13 +214,17 @@ Room roomOfCells(const WalkGrid& grid, const std::vector<int>& cells,
 void addDesignRooms(const DesignPlan& design, const WalkGrid& grid, const std::vector<int>& areaOf,
                     int start, std::vector<Room>* rooms, std::vector<int>* roomOfCell) {
     const double sameFloor = 0.3;
+    // Point-in-outline tests a design may cost, a few seconds' worth.
+    const double outlineWork = 3e8;
+    double work = 0;
     size_t found = rooms->size();
     for (const DesignRoom& each : design.rooms) {
         if (std::fabs(each.floorY - grid.floorY) > sameFloor || each.outline.size() < 6) {
             continue;
         }
         bool named = false;
-        for (size_t k = 0; k < found; k++) {
+        work += found * each.outline.size();
+        for (size_t k = 0; k < found && work <= outlineWork; k++) {
             Room& room = (*rooms)[k];
             if (insideOutline(each.outline, room.middleX, room.middleZ)) {
                 room.name = room.name.empty() ? each.name : room.name;
@@ -230,12 +234,30 @@ void addDesignRooms(const DesignPlan& design, const WalkGrid& grid, const std::v
         if (named) {
             continue;
         }
+        // Only the cells within the outline's bounds are tried, and a
+        // hostile design's rooms are taken only up to a budget of work.
+        double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+        for (size_t k = 0; k < each.outline.size(); k++) {
+            low[k % 2] = std::min(low[k % 2], each.outline[k]);
+            high[k % 2] = std::max(high[k % 2], each.outline[k]);
+        }
+        int c0 = std::max(0, (int)std::floor((low[0] - grid.originX) / grid.cell));
+        int c1 = std::min(grid.columns - 1, (int)std::ceil((high[0] - grid.originX) / grid.cell));
+        int r0 = std::max(0, (int)std::floor((low[1] - grid.originZ) / grid.cell));
+        int r1 = std::min(grid.rows - 1, (int)std::ceil((high[1] - grid.originZ) / grid.cell));
+        work += std::max(0.0, (c1 - c0 + 1.0) * (r1 - r0 + 1.0)) * each.outline.size();
+        if (work > outlineWork) {
+            break;
+        }
         std::vector<int> cells;
-        for (size_t i = 0; i < grid.walkable.size(); i++) {
-            double x, z;
-            cellCentre(grid, (int)i, &x, &z);
-            if (grid.walkable[i] && insideOutline(each.outline, x, z)) {
-                cells.push_back((int)i);
+        for (int r = r0; r <= r1; r++) {
+            for (int c = c0; c <= c1; c++) {
+                int i = r * grid.columns + c;
+                double x, z;
+                cellCentre(grid, i, &x, &z);
+                if (grid.walkable[i] && insideOutline(each.outline, x, z)) {
+                    cells.push_back(i);
+                }
             }
         }
         Room room = roomOfCells(grid, cells, areaOf, start);
