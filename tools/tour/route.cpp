@@ -101,6 +101,7 @@ TourPoses roomsRoute(const WalkGrid& grid, const std::vector<Room>& rooms, const
     }
     // The nearest room on foot next, each time: a visitor takes the rooms
     // as they come rather than crossing the house back and forth.
+    size_t visited = 0;
     while (!left.empty() && poses.size() < maxTourFrames(rules)) {
         Walks walks = walksFrom(grid, current);
         auto costOf = [&](int k) {
@@ -117,6 +118,12 @@ TourPoses roomsRoute(const WalkGrid& grid, const std::vector<Room>& rooms, const
         lookAround(&walker);
         left.erase(next);
         current = target;
+        visited++;
+    }
+    if (visited == 0) {
+        // No room to walk to (shut in, or a floor too small to be one):
+        // the visitor looks round where it stands.
+        lookAround(&walker);
     }
     return poses;
 }
