@@ -23,9 +23,13 @@ namespace {
 
 // A frame every two seconds starts a group, so that a player seeks within
 // two seconds of where it is asked; the quality is that of a walk shown
-// full screen, a little better than streaming sites keep.
+// full screen, a little better than streaming sites keep. x264's superfast
+// preset encodes 1280 x 720 about 1.6 times as fast as veryfast on two
+// cores for twice the bytes (about 6 Mbit/s), so that the encoding shares
+// the machine with the drawing without slowing the tour much.
 const int keyFrameSeconds = 2;
-const char* const x264Quality = "20";
+const char* const x264Preset = "superfast";
+const char* const x264Quality = "21";
 const char* const vp9Quality = "31";
 
 std::string ffmpegError(const char* what, int error) {
@@ -59,7 +63,7 @@ const AVCodec* encoderFor(VideoKind kind) {
 AVDictionary* codecOptions(VideoKind kind) {
     AVDictionary* options = nullptr;
     if (kind == VideoKind::Mp4) {
-        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "preset", x264Preset, 0);
         av_dict_set(&options, "crf", x264Quality, 0);
     } else {
         av_dict_set(&options, "deadline", "realtime", 0);
