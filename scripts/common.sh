@@ -11,7 +11,8 @@ neededPackages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
     dpkg-dev file lintian desktop-file-utils mandoc nettle-dev appstream libxml2-utils
     shared-mime-info libglib2.0-bin libnotify-bin graphviz libwebp-dev libzip-dev nlohmann-json3-dev
     libmeshoptimizer-dev gltfpack procps libegl-dev libegl-mesa0 bubblewrap
-    libexpat1-dev sweethome3d default-jdk-headless libjava3d-jni)
+    libexpat1-dev sweethome3d default-jdk-headless libjava3d-jni
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 
 installMissing() {
     local missing=() package

@@ -8,7 +8,7 @@ sourceRoot="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 checkTree() {
     local root="$1" prefix="$2" tree="$1$2" page name section program size entry
     for program in roomwalk roomwalk-windowed roomwalk-mapcheck roomwalk-import roomwalk-export \
-        roomwalk-open roomwalk-shot roomwalk-thumbnailer; do
+        roomwalk-open roomwalk-shot roomwalk-thumbnailer roomwalk-tour; do
         [ -x "$tree/bin/$program" ] || fail "no program bin/$program"
     done
     diff -r "$sourceRoot/house/map_info" "$tree/share/roomwalk/house/map_info" >&2 ||

@@ -7,6 +7,8 @@
 #include "files.h"
 #include "open.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,8 +34,8 @@ int importQuietly(const std::string& importer, const std::vector<std::string>& a
     return status;
 }
 
-// The house to draw: the one named, or the models imported into work. Sets
-// *house; false with the problem.
+} // namespace
+
 bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
                  const std::vector<std::string>& importOptions, double seconds,
                  std::string* house, Diagnostic* problem, int* stopped) {
@@ -77,8 +79,6 @@ bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work
     }
     return true;
 }
-
-} // namespace
 
 bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
                 const std::vector<std::string>& importOptions, const ShotView& view,

@@ -58,67 +58,96 @@ void releaseWorld() {
     closeOffscreen();
 }
 
-// The house drawn from inside its folder, where the map names its textures.
-bool drawInFolder(const std::string& houseFolder, const ShotView& view, Picture* picture,
-                  std::vector<Diagnostic>* problems) {
-    MapHandle map = readToolMap(mapPath, problems);
-    if (!map) {
+} // namespace
+
+bool openHouseDrawing(const std::string& houseFolder, const ShotView& view, HouseDrawing* drawing,
+                      std::vector<Diagnostic>* problems) {
+    // Kept open so that closing goes back, and the caller's relative paths
+    // mean what they meant before.
+    drawing->previousFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (drawing->previousFolder < 0 || chdir(houseFolder.c_str()) != 0) {
+        problems->push_back(errorIn(drawing->previousFolder < 0 ? "." : houseFolder, "%s",
+                                    systemError(errno).c_str()));
+        closeHouseDrawing(drawing);
         return false;
     }
-    if (view.maxSurfaces > 0 && map->numSurfaces > view.maxSurfaces) {
+    drawing->map = readToolMap(mapPath, problems);
+    if (drawing->map && view.maxSurfaces > 0 && drawing->map->numSurfaces > view.maxSurfaces) {
         // Named whole: the caller did not hand over the folder's inside.
-        problems->push_back(errorIn(inFolder(houseFolder, mapPath), "%d surfaces, more than the %lld a picture here draws",
-                                    map->numSurfaces, (long long)view.maxSurfaces));
+        problems->push_back(errorIn(inFolder(houseFolder, mapPath),
+                                    "%d surfaces, more than the %lld a picture here draws",
+                                    drawing->map->numSurfaces, (long long)view.maxSurfaces));
+        drawing->map.reset();
+    }
+    if (!drawing->map) {
+        closeHouseDrawing(drawing);
         return false;
     }
     windowSettings = view.fullScreen ? fullScreenSettings : windowedSettings;
-    float start[5];
-    startValuesOf(poseFor(*map, view), start);
-    map->startX = start[0], map->startY = start[1], map->startZ = start[2];
-    map->startPitch = start[3], map->startYaw = start[4];
+    drawing->start = startPoseOf(*drawing->map);
+    drawing->pose = poseFor(*drawing->map, view);
+    drawing->width = view.width;
+    drawing->height = view.height;
 
     std::string reason;
     if (!openOffscreen(view.width, view.height, &reason)) {
         problems->push_back(errorIn("", "cannot draw without a window: %s", reason.c_str()));
+        drawing->map.reset();
+        closeHouseDrawing(drawing);
         return false;
     }
-    theMap = map.get();
+    theMap = drawing->map.get();
     textureProblems = problems;
     startScene(readTexture);
     textureProblems = nullptr;
     setProjection(view.width, view.height);
-    drawFrame(false);
-    picture->width = view.width;
-    picture->height = view.height;
-    bool read = readOffscreen(&picture->rgba, &reason);
-    releaseWorld();
-    if (!read) {
-        problems->push_back(errorIn("", "cannot read the picture back: %s", reason.c_str()));
-    }
-    return read;
+    return true;
 }
 
-} // namespace
+bool drawPose(const HouseDrawing& drawing, const StartPose& pose, Picture* picture,
+              std::string* reason) {
+    float start[5];
+    startValuesOf(pose, start);
+    Map& map = *drawing.map;
+    map.startX = start[0], map.startY = start[1], map.startZ = start[2];
+    map.startPitch = start[3], map.startYaw = start[4];
+    initView();
+    drawFrame(false);
+    picture->width = drawing.width;
+    picture->height = drawing.height;
+    return readOffscreen(&picture->rgba, reason);
+}
+
+bool closeHouseDrawing(HouseDrawing* drawing) {
+    if (drawing->map) {
+        releaseWorld();
+        drawing->map.reset();
+    }
+    bool back = true;
+    if (drawing->previousFolder >= 0) {
+        back = fchdir(drawing->previousFolder) == 0;
+        close(drawing->previousFolder);
+        drawing->previousFolder = -1;
+    }
+    return back;
+}
 
 bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
                std::vector<Diagnostic>* problems) {
-    int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (previous < 0 || chdir(houseFolder.c_str()) != 0) {
-        problems->push_back(errorIn(previous < 0 ? "." : houseFolder, "%s",
-                                    systemError(errno).c_str()));
-        if (previous >= 0) {
-            close(previous);
-        }
+    HouseDrawing drawing;
+    if (!openHouseDrawing(houseFolder, view, &drawing, problems)) {
         return false;
     }
-    bool drawn = drawInFolder(houseFolder, view, picture, problems);
-    // The caller's relative paths mean what they meant before.
-    if (fchdir(previous) != 0) {
-        problems->push_back(errorIn(".", "cannot go back: %s", systemError(errno).c_str()));
-        drawn = false;
+    std::string reason;
+    bool read = drawPose(drawing, drawing.pose, picture, &reason);
+    if (!read) {
+        problems->push_back(errorIn("", "cannot read the picture back: %s", reason.c_str()));
     }
-    close(previous);
-    return drawn;
+    if (!closeHouseDrawing(&drawing)) {
+        problems->push_back(errorIn(".", "cannot go back: %s", systemError(errno).c_str()));
+        read = false;
+    }
+    return read;
 }
 
 Picture halved(const Picture& picture) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawing.h"
+#include "map_file.h"
 #include "report.h"
 #include "start_pose.h"
 
@@ -47,6 +48,28 @@ struct Picture {
 bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* picture,
                std::vector<Diagnostic>* problems);
 
+// A house held open for drawing many pictures of one size, as the tour
+// draws its frames: the map as read, the start it holds and the pose the
+// view asks for, and the GL context with its textures loaded.
+struct HouseDrawing {
+    MapHandle map;
+    StartPose start = {}, pose = {};
+    int width = 0, height = 0;
+    int previousFolder = -1; // the caller's working folder, gone back to on closing
+};
+// Reads the house in the folder (and works in that folder while it is
+// open, until closeHouseDrawing) and makes the context; false with the problems, warnings for
+// textures that cannot be read beside true.
+bool openHouseDrawing(const std::string& houseFolder, const ShotView& view, HouseDrawing* drawing,
+                      std::vector<Diagnostic>* problems);
+// The house from pose, as the programs draw a frame; false with the reason
+// the picture could not be read back.
+bool drawPose(const HouseDrawing& drawing, const StartPose& pose, Picture* picture,
+              std::string* reason);
+// Releases the context and goes back to the caller's folder; false, with
+// errno, when it could not go back.
+bool closeHouseDrawing(HouseDrawing* drawing);
+
 // Halves both sides, each pixel the mean of four weighted by their alpha,
 // so that edges against a transparent background stay their own colour.
 Picture halved(const Picture& picture);
@@ -66,6 +89,13 @@ bool writePng(const Picture& picture, const std::string& path, Diagnostic* probl
 bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
                 const std::vector<std::string>& importOptions, const ShotView& view,
                 Picture* picture, std::vector<Diagnostic>* problems, int* stopped);
+
+// The house that inputs name: a house folder as it is, or models imported
+// into work by roomwalk-import as drawInputs imports them. Sets *house;
+// false with the problem, or with *stopped set by a stop signal.
+bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
+                 const std::vector<std::string>& importOptions, std::string* house,
+                 Diagnostic* problem, int* stopped);
 
 // The two programs; each returns its exit status.
 int runShot(int argc, char** argv);

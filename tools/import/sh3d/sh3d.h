@@ -84,7 +84,7 @@ struct HomePiece {
 };
 
 struct HomeRoom {
-    std::string level;
+    std::string level, name;
     std::vector<double> points; // x, y pairs
     bool floorVisible = true, ceilingVisible = true;
     HomeColor floor, ceiling;

@@ -239,6 +239,7 @@ void readBaseboard(XmlRead* read, const char** atts) {
 void readRoom(XmlRead* read, const char** atts) {
     HomeRoom room;
     room.level = text(atts, "level");
+    room.name = text(atts, "name");
     room.floorVisible = flag(atts, "floorVisible", true);
     room.ceilingVisible = flag(atts, "ceilingVisible", true);
     room.floor = color(atts, "floorColor");
