@@ -92,10 +92,11 @@ bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
 
 // The house that inputs name: a house folder as it is, or models imported
 // into work by roomwalk-import as drawInputs imports them. Sets *house;
-// false with the problem, or with *stopped set by a stop signal.
+// false with the problem, or with *stopped set by a stop signal. An import
+// that takes more than seconds (when over 0) is ended and refused.
 bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
-                 const std::vector<std::string>& importOptions, std::string* house,
-                 Diagnostic* problem, int* stopped);
+                 const std::vector<std::string>& importOptions, double seconds,
+                 std::string* house, Diagnostic* problem, int* stopped);
 
 // The two programs; each returns its exit status.
 int runShot(int argc, char** argv);

@@ -228,7 +228,7 @@ int runTour(int argc, char** argv) {
     DesignPlan design;
     // The house is drawn from its own folder: the home's path is taken first.
     std::string homePath = absolutePath(args.files[0]);
-    bool made = houseToDraw(args.files, work, args.importOptions, &house, &problem, &stopped) &&
+    bool made = houseToDraw(args.files, work, args.importOptions, 0.0, &house, &problem, &stopped) &&
                 openHouseDrawing(house, view, &drawing, &problems);
     const DesignPlan* plan =
         made && homeDesign(args, homePath, &design, &problems) ? &design : nullptr;

@@ -133,6 +133,10 @@ bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
 // on them, saying so in one note, and orders the levels by elevation, then
 // by their index among levels at the same elevation.
 void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes);
+// The floor of the level, in centimetres above the home's ground.
+double levelElevation(const HomeDesign& design, const std::string& level);
+// A camera of the design as a pose in map units.
+StartPose poseOf(const HomeCamera& camera);
 // Walls with their openings cut, the rooms' floors and ceilings, in map
 // units, and the observer as the model's camera.
 void buildHome(const HomeDesign& design, Model* model);

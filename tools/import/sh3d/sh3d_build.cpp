@@ -30,19 +30,6 @@ void addRoom(const HomeDesign& design, const HomeRoom& room, bool underAnother, 
     }
 }
 
-StartPose poseOf(const HomeCamera& camera) {
-    StartPose pose;
-    pose.eye[0] = (float)inMetres(camera.x);
-    pose.eye[1] = (float)inMetres(camera.z);
-    pose.eye[2] = (float)inMetres(camera.y);
-    // The designer's eye at yaw 0 looks down the plan (+y, the map's +z)
-    // and turns towards -x as yaw grows; the walk's yaw 0 looks along -z.
-    double yaw = std::fmod(degrees(camera.yaw) + 180.0, 360.0);
-    pose.yaw = (float)(yaw < 0 ? yaw + 360.0 : yaw);
-    pose.pitch = (float)degrees(camera.pitch);
-    return pose;
-}
-
 // A home's unit is the centimetre, always: --scale sets metres per
 // centimetre as it sets metres per unit of any model, while --units and
 // --up, which say how to read a model's numbers, leave a home as designed.
@@ -65,6 +52,19 @@ void applyHomeOptions(const ImportOptions& options, Model* model) {
 }
 
 } // namespace
+
+StartPose poseOf(const HomeCamera& camera) {
+    StartPose pose;
+    pose.eye[0] = (float)inMetres(camera.x);
+    pose.eye[1] = (float)inMetres(camera.z);
+    pose.eye[2] = (float)inMetres(camera.y);
+    // The designer's eye at yaw 0 looks down the plan (+y, the map's +z)
+    // and turns towards -x as yaw grows; the walk's yaw 0 looks along -z.
+    double yaw = std::fmod(degrees(camera.yaw) + 180.0, 360.0);
+    pose.yaw = (float)(yaw < 0 ? yaw + 360.0 : yaw);
+    pose.pitch = (float)degrees(camera.pitch);
+    return pose;
+}
 
 void buildHome(const HomeDesign& design, Model* model) {
     buildWalls(design, model);

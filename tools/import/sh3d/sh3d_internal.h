@@ -18,8 +18,7 @@ struct zip;
 bool unpackHomeEntry(struct zip* archive, const char* name, size_t limit, std::string* bytes,
                      std::string* error);
 
-// sh3d_design.cpp: heights and levels, in centimetres.
-double levelElevation(const HomeDesign& design, const std::string& level);
+// sh3d_design.cpp: heights and levels, in centimetres (levelElevation in sh3d.h).
 // How far the level's walls reach down through the slab under its floor:
 // its floor's thickness above the lowest level, none on it or on no level.
 double slabUnder(const HomeDesign& design, const std::string& level);
