@@ -164,3 +164,9 @@ bool colourOfMaterialName(const std::string& name, float rgb[3]);
 // Materials of an OBJ model that it names but no material library of it
 // defines take the colour their names name.
 void colourUndefinedMaterials(const std::string& file, Model* model);
+
+// sh3d_outdoors.cpp: the home's ground, a square at its feet a little
+// under its lowest floor, and its sky, a box around it facing in and lit
+// by its own light, both within the programs' far distance from anywhere
+// in the house built so far.
+void buildOutdoors(const HomeDesign& design, Model* model);
