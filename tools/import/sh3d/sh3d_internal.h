@@ -157,6 +157,12 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model);
 // one that cannot be had becomes a note and its surfaces keep their colour.
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 
+// sh3d_catalogue_colours.cpp: the colour the designer gives a name of its
+// catalogue's materials, measured; false for a name it does not know.
+bool catalogueColourOf(const std::string& name, float rgb[3]);
+// Whether the designer draws that name see-through (glass).
+bool catalogueSeeThrough(const std::string& name);
+
 // sh3d_colour_names.cpp: the colour a material's name names ("amber",
 // "flltgrey", "bone2"), or false, leaving rgb as it was, for a name that
 // names none.
