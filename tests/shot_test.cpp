@@ -103,8 +103,8 @@ TEST(Overview, FramesAHomeWithoutItsSkyAndGround) {
     double far = 0;
     ASSERT_TRUE(overviewPose(house.map, windowedSettings, 1.25, &alone, &far));
     Surface surfaces[4] = {house.surfaces[0], house.surfaces[1], {}, {}};
-    const float ground[4][3] = {{-40, -0.02f, -40}, {40, -0.02f, -40}, {40, -0.02f, 40},
-                                {-40, -0.02f, 40}};
+    const float ground[4][3] = {
+        {-40, -0.02f, -40}, {40, -0.02f, -40}, {40, -0.02f, 40}, {-40, -0.02f, 40}};
     for (int corner = 0; corner < 4; corner++) {
         for (int axis = 0; axis < 3; axis++) {
             surfaces[2].vertices[corner][axis] = ground[corner][axis];

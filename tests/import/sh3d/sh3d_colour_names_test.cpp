@@ -195,9 +195,9 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         ASSERT_TRUE(colourOfMaterialName("Amber", word));
         const float* want = c.top == Amber       ? amber
                             : c.top == AmberWord ? word
-                            : c.top == Blue ? blue
-                            : c.top == Red  ? red
-                                            : fallback;
+                            : c.top == Blue      ? blue
+                            : c.top == Red       ? red
+                                                 : fallback;
         for (int i = 0; i < 3; i++) {
             EXPECT_NEAR(rgb[i], want[i], 1e-6) << c.what << " channel " << i;
         }

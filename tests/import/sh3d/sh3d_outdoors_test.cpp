@@ -46,10 +46,10 @@ bool emits(const Look& look) {
 }
 
 TEST(HomeOutdoors, WindowShowsTheSkyAndTheGroundLiesUnderTheFloor) {
-    Model model = readHomeModelOf(writeHomeOf(
-        "outdoors.sh3d", "<environment groundColor='FF336600' skyColor='FF80C0FF' "
-                         "lightColor='FFD0D0D0' wallsAlpha='0.0'/>\n" +
-                             roomWithWindow));
+    Model model = readHomeModelOf(
+        writeHomeOf("outdoors.sh3d", "<environment groundColor='FF336600' skyColor='FF80C0FF' "
+                                     "lightColor='FFD0D0D0' wallsAlpha='0.0'/>\n" +
+                                         roomWithWindow));
     // From the middle of the room out through the window, slightly upwards.
     const Look* through = nearestLook(model, {2, 1.5, 2}, {2, 30, -500});
     ASSERT_NE(through, nullptr) << "the window shows the background";

@@ -89,15 +89,17 @@ void buildOutdoors(const HomeDesign& design, Model* model) {
     addHomePolygon(model, {{x0, top, z0}, {x1, top, z0}, {x1, top, z1}, {x0, top, z1}}, down, sky);
     // The four sides, each facing the middle; they reach from the ground
     // up, as nothing under it shows.
-    const double sides[4][5] = {{x0, z0, x1, z0, 1}, {x1, z0, x1, z1, -1},
-                                {x1, z1, x0, z1, -1}, {x0, z1, x0, z0, 1}};
+    const double sides[4][5] = {
+        {x0, z0, x1, z0, 1}, {x1, z0, x1, z1, -1}, {x1, z1, x0, z1, -1}, {x0, z1, x0, z0, 1}};
     for (int s = 0; s < 4; s++) {
         const double* side = sides[s];
         bool alongX = side[1] == side[3];
         double facing[3] = {alongX ? 0 : side[4], 0, alongX ? side[4] : 0};
         addHomePolygon(model,
-                       {{side[0], ground, side[1]}, {side[2], ground, side[3]},
-                        {side[2], top, side[3]}, {side[0], top, side[1]}},
+                       {{side[0], ground, side[1]},
+                        {side[2], ground, side[3]},
+                        {side[2], top, side[3]},
+                        {side[0], top, side[1]}},
                        facing, sky);
     }
 }
