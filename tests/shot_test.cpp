@@ -93,6 +93,38 @@ TEST(Overview, FramesEveryCornerOfTheHouseTightlyWithinTheFarPlane) {
     }
 }
 
+// A home's outdoors frame nothing: the sky around it and the ground far
+// under its floor leave the view on the house, while a plain map framed on
+// its floor alone keeps it.
+TEST(Overview, FramesAHomeWithoutItsSkyAndGround) {
+    const float low[3] = {0, 0, 0}, high[3] = {8, 5, 6};
+    BoxMap house(low, high);
+    StartPose alone, withOutdoors;
+    double far = 0;
+    ASSERT_TRUE(overviewPose(house.map, windowedSettings, 1.25, &alone, &far));
+    Surface surfaces[4] = {house.surfaces[0], house.surfaces[1], {}, {}};
+    const float ground[4][3] = {
+        {-40, -0.02f, -40}, {40, -0.02f, -40}, {40, -0.02f, 40}, {-40, -0.02f, 40}};
+    for (int corner = 0; corner < 4; corner++) {
+        for (int axis = 0; axis < 3; axis++) {
+            surfaces[2].vertices[corner][axis] = ground[corner][axis];
+            surfaces[3].vertices[corner][axis] = ground[corner][axis] + (axis == 1 ? 40 : 0);
+        }
+    }
+    surfaces[2].color[1] = 0.5f;
+    surfaces[3].emission[2] = 1.0f; // the sky, black but for its own light
+    Map map = {surfaces, 4, 0, nullptr, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, &withOutdoors, &far));
+    for (int axis = 0; axis < 3; axis++) {
+        EXPECT_NEAR(withOutdoors.eye[axis], alone.eye[axis], 1e-4) << axis;
+    }
+    // Without a sky the same flat surface is part of what is shown.
+    map.numSurfaces = 3;
+    StartPose plain;
+    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, &plain, &far));
+    EXPECT_GT(std::fabs(plain.eye[0] - alone.eye[0]), 10);
+}
+
 TEST(Overview, LooksOnlyAtCornersThatAreNumbers) {
     const float low[3] = {0, 0, 0}, high[3] = {4, 3, 4};
     BoxMap box(low, high);

@@ -24,19 +24,58 @@ struct Bounds {
     bool empty = true;
 };
 
+bool finite(const float* corner) {
+    return std::isfinite(corner[0]) && std::isfinite(corner[1]) && std::isfinite(corner[2]);
+}
+
+// A surface black under the lights and lit by itself alone: a home's sky.
+bool isSky(const Surface& surface) {
+    const float *c = surface.color, *e = surface.emission;
+    return c[0] == 0 && c[1] == 0 && c[2] == 0 && (e[0] > 0 || e[1] > 0 || e[2] > 0);
+}
+
+// The outdoors of a map with a sky: the sky, and what lies flat at the
+// lowest height (the ground reaching far around the house; its floors
+// there are framed as well by the walls standing on them).
+bool isOutdoors(const Surface& surface, double lowest) {
+    if (isSky(surface)) {
+        return true;
+    }
+    for (const float* corner : surface.vertices) {
+        if (finite(corner) && corner[1] != lowest) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bounds of the house without its outdoors, as the designer's aerial
+// view frames a home; of every surface when nothing else is left.
 Bounds boundsOf(const Map& map) {
-    Bounds bounds;
+    double lowest = HUGE_VAL;
+    bool sky = false;
     for (int i = 0; i < map.numSurfaces; i++) {
+        sky = sky || isSky(map.surfaces[i]);
         for (const float* corner : map.surfaces[i].vertices) {
-            if (!std::isfinite(corner[0]) || !std::isfinite(corner[1]) ||
-                !std::isfinite(corner[2])) {
+            lowest = finite(corner) ? std::min(lowest, (double)corner[1]) : lowest;
+        }
+    }
+    Bounds bounds;
+    for (int pass = sky ? 0 : 1; pass < 2 && bounds.empty; pass++) {
+        for (int i = 0; i < map.numSurfaces; i++) {
+            if (pass == 0 && isOutdoors(map.surfaces[i], lowest)) {
                 continue;
             }
-            for (int axis = 0; axis < 3; axis++) {
-                bounds.low[axis] = std::min(bounds.low[axis], (double)corner[axis]);
-                bounds.high[axis] = std::max(bounds.high[axis], (double)corner[axis]);
+            for (const float* corner : map.surfaces[i].vertices) {
+                if (!finite(corner)) {
+                    continue;
+                }
+                for (int axis = 0; axis < 3; axis++) {
+                    bounds.low[axis] = std::min(bounds.low[axis], (double)corner[axis]);
+                    bounds.high[axis] = std::max(bounds.high[axis], (double)corner[axis]);
+                }
+                bounds.empty = false;
             }
-            bounds.empty = false;
         }
     }
     return bounds;

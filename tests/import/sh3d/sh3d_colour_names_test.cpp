@@ -15,21 +15,22 @@ float brightness(const float rgb[3]) {
 }
 
 TEST(HomeColourNames, WordsNameTheirColours) {
-    // Each colour within what its word means, [low, high] per channel.
+    // Names outside the designer's catalogue read as words: each colour
+    // within what its word means, [low, high] per channel.
     struct Case {
         const char* name;
         float low[3], high[3];
     } cases[] = {
-        {"white", {0.85f, 0.85f, 0.85f}, {1, 1, 1}},
-        {"black", {0, 0, 0}, {0.15f, 0.15f, 0.15f}},
-        {"amber", {0.85f, 0.5f, 0}, {1, 0.8f, 0.3f}},
-        {"flblonde", {0.75f, 0.6f, 0.35f}, {0.95f, 0.8f, 0.6f}},
-        {"yellow_green", {0.4f, 0.7f, 0}, {0.7f, 0.9f, 0.35f}},
-        {"iris", {0.2f, 0.2f, 0.55f}, {0.5f, 0.45f, 0.85f}},
-        {"redwood", {0.45f, 0.15f, 0.1f}, {0.75f, 0.4f, 0.3f}},
-        {"sky_blue", {0.4f, 0.65f, 0.8f}, {0.7f, 0.9f, 1}},
-        {"flesh", {0.85f, 0.65f, 0.5f}, {1, 0.9f, 0.8f}}, // a word, not "fl" + "esh"
-        {"dkblue", {0, 0, 0.2f}, {0.15f, 0.25f, 0.5f}},
+        {"white3", {0.85f, 0.85f, 0.85f}, {1, 1, 1}},
+        {"black2", {0, 0, 0}, {0.15f, 0.15f, 0.15f}},
+        {"amber2", {0.85f, 0.5f, 0}, {1, 0.8f, 0.3f}},
+        {"flblonde2", {0.75f, 0.6f, 0.35f}, {0.95f, 0.8f, 0.6f}},
+        {"yellow_green2", {0.4f, 0.7f, 0}, {0.7f, 0.9f, 0.35f}},
+        {"Iris", {0.2f, 0.2f, 0.55f}, {0.5f, 0.45f, 0.85f}},
+        {"redwood2", {0.45f, 0.15f, 0.1f}, {0.75f, 0.4f, 0.3f}},
+        {"Sky_blue", {0.4f, 0.65f, 0.8f}, {0.7f, 0.9f, 1}},
+        {"flesh2", {0.85f, 0.65f, 0.5f}, {1, 0.9f, 0.8f}}, // a word, not "fl" + "esh"
+        {"dkblue2", {0, 0, 0.2f}, {0.15f, 0.25f, 0.5f}},
         {"Silver", {0.65f, 0.65f, 0.65f}, {0.85f, 0.85f, 0.85f}},
     };
     for (const Case& c : cases) {
@@ -43,16 +44,17 @@ TEST(HomeColourNames, WordsNameTheirColours) {
 }
 
 TEST(HomeColourNames, VariantsOfAWordShowItsColour) {
-    // A leading "fl", trailing digits, "new", "brt", a dot's suffix and
-    // separators are variants of the plain word.
+    // Outside the designer's catalogue, a leading "fl", trailing digits,
+    // "new", "brt", a dot's suffix and separators are variants of the
+    // plain word.
     struct Case {
         const char* variant;
         const char* word;
     } cases[] = {
-        {"bone2", "bone"},           {"flwhite1", "white"},         {"flltgrey", "ltgrey"},
-        {"fldkdkgrey", "dkdkgrey"},  {"offwhite.warm", "offwhite"}, {"lighttannew", "lighttan"},
-        {"lighttan2", "lighttan"},   {"yellowbrt", "yellow"},       {"florange", "orange"},
-        {"archwhite2", "archwhite"}, {"Sand_Stone", "sandstone"},
+        {"bone3", "Bone"},           {"flwhite7", "White"},         {"flltgrey3", "Ltgrey"},
+        {"fldkdkgrey5", "Dkdkgrey"}, {"offwhite.cool", "Offwhite"}, {"lighttannew3", "Lighttan"},
+        {"lighttan5", "Lighttan"},   {"yellowbrt2", "Yellow"},      {"florange2", "Orange"},
+        {"archwhite3", "Archwhite"}, {"Sand_Stone", "sandstone"},
     };
     for (const Case& c : cases) {
         float variant[3] = {-1, -1, -1}, word[3] = {-2, -2, -2};
@@ -67,8 +69,8 @@ TEST(HomeColourNames, VariantsOfAWordShowItsColour) {
 TEST(HomeColourNames, LightAndDarkShadeTheWord) {
     // Each darker than the one before: light shades lighten, dark darken,
     // and twice dark is darker still.
-    const char* const lightToDark[] = {"flwhite", "ltgrey",   "flgrey",
-                                       "dkgrey",  "dkdkgrey", "black"};
+    const char* const lightToDark[] = {"Flwhite", "Ltgrey",   "Flgrey",
+                                       "Dkgrey",  "Dkdkgrey", "Black"};
     float before[3];
     ASSERT_TRUE(colourOfMaterialName(lightToDark[0], before));
     for (size_t i = 1; i < sizeof lightToDark / sizeof *lightToDark; i++) {
@@ -78,17 +80,16 @@ TEST(HomeColourNames, LightAndDarkShadeTheWord) {
         std::copy(rgb, rgb + 3, before);
     }
     float tan[3], lightTan[3], flltbrown[3], brown[3];
-    ASSERT_TRUE(colourOfMaterialName("tan", tan) && colourOfMaterialName("lighttan", lightTan));
+    ASSERT_TRUE(colourOfMaterialName("Tan", tan) && colourOfMaterialName("Lighttan", lightTan));
     EXPECT_GT(brightness(lightTan), brightness(tan));
-    ASSERT_TRUE(colourOfMaterialName("flltbrown", flltbrown) &&
-                colourOfMaterialName("brown", brown));
+    ASSERT_TRUE(colourOfMaterialName("Flltbrown", flltbrown) &&
+                colourOfMaterialName("Brown", brown));
     EXPECT_GT(brightness(flltbrown), brightness(brown));
     EXPECT_GT(flltbrown[0], flltbrown[2]) << "light brown is still brown";
 }
 
 TEST(HomeColourNames, EveryColourNameOfTheDesignersCatalogueIsRead) {
-    // The names the catalogue's models use without defining them, all but
-    // "ship2" (no colour word), whose pieces keep the default.
+    // The names the catalogue's models use without defining them.
     for (const char* name :
          {"white",    "flblonde",   "flyellow", "silver",        "dkgrey",      "yellow_green",
           "flltgrey", "amber",      "bone2",    "flgrey",        "iris",        "flwhite1",
@@ -104,9 +105,30 @@ TEST(HomeColourNames, EveryColourNameOfTheDesignersCatalogueIsRead) {
     }
 }
 
+TEST(HomeColourNames, CatalogueNamesShowAsTheDesignerShowsThem) {
+    // The cases people saw wrong, and their designer's look: the
+    // terracotta pot's "amber" is a dark orange, not yellow; a television's
+    // "dkgrey" screen is black; "ltgrey" is darker than "flgrey" there.
+    float amber[3], screen[3], ltgrey[3], flgrey[3], white[3];
+    ASSERT_TRUE(colourOfMaterialName("amber", amber));
+    EXPECT_LT(amber[1], amber[0] / 2) << "amber shows yellow";
+    EXPECT_LT(amber[0], 0.7f);
+    ASSERT_TRUE(colourOfMaterialName("dkgrey", screen));
+    EXPECT_LT(brightness(screen), 0.06f) << "a screen shows grey";
+    ASSERT_TRUE(colourOfMaterialName("ltgrey", ltgrey) && colourOfMaterialName("flgrey", flgrey));
+    EXPECT_LT(brightness(ltgrey), brightness(flgrey));
+    ASSERT_TRUE(colourOfMaterialName("white", white));
+    EXPECT_EQ(brightness(white), 1.0f);
+    // Only the names the designer draws see-through are glass.
+    EXPECT_TRUE(catalogueSeeThrough("ruby"));
+    for (const char* name : {"red", "white", "Ruby", "glassy"}) {
+        EXPECT_FALSE(catalogueSeeThrough(name)) << name;
+    }
+}
+
 TEST(HomeColourNames, NamesOfNoColourLeaveItAsItWas) {
     for (const char* name :
-         {"ship2", "DefaultMaterial", "", "fl", "lt", "dkdk", "2", ".warm", "greyish", "xwhite"}) {
+         {"ship3", "DefaultMaterial", "", "fl", "lt", "dkdk", "2", ".warm", "greyish", "xwhite"}) {
         float rgb[3] = {0.25f, 0.5f, 0.75f};
         EXPECT_FALSE(colourOfMaterialName(name, rgb)) << name;
         EXPECT_EQ(rgb[0], 0.25f) << name;
@@ -127,7 +149,7 @@ std::string boxObj(const std::string& header, const std::string& material) {
 TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
     // The box's top seen from above at (2, 3); the second box, at (5, 3),
     // names no material at all and shows the default.
-    enum Shows { Amber, Blue, Red, TheDefault };
+    enum Shows { Amber, AmberWord, Blue, Red, TheDefault };
     struct Case {
         const char* what;
         std::string obj, mtl;
@@ -135,7 +157,7 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         Shows top;
     } cases[] = {
         {"no library", boxObj("", "amber"), "", "", Amber},
-        {"a variant of the name", boxObj("", "flamber2"), "", "", Amber},
+        {"a variant of the word", boxObj("", "flamber2"), "", "", AmberWord},
         {"its library defines it", boxObj("mtllib box.mtl\n", "amber"), "newmtl amber\nKd 0 0 1\n",
          "", Blue},
         {"its library defines others", boxObj("mtllib box.mtl\n", "amber"),
@@ -145,7 +167,7 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         // defines it.
         {"its library is missing, its name's is not", boxObj("mtllib gone.mtl\n", "amber"),
          "newmtl amber\nKd 0 0 1\n", "", Blue},
-        {"a name of no colour", boxObj("", "ship2"), "", "", TheDefault},
+        {"a name of no colour", boxObj("", "ship3"), "", "", TheDefault},
         {"the design's material over it", boxObj("", "amber"), "",
          "<material name='amber' color='FFFF0000'/>", Red},
     };
@@ -168,12 +190,14 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         ASSERT_GE(plain, 0) << c.what;
         const float* rgb = model.looks[(size_t)top].color;
         const float* fallback = model.looks[(size_t)plain].color;
-        float amber[3], blue[3] = {0, 0, 1}, red[3] = {1, 0, 0};
+        float amber[3], word[3], blue[3] = {0, 0, 1}, red[3] = {1, 0, 0};
         ASSERT_TRUE(colourOfMaterialName("amber", amber));
-        const float* want = c.top == Amber  ? amber
-                            : c.top == Blue ? blue
-                            : c.top == Red  ? red
-                                            : fallback;
+        ASSERT_TRUE(colourOfMaterialName("Amber", word));
+        const float* want = c.top == Amber       ? amber
+                            : c.top == AmberWord ? word
+                            : c.top == Blue      ? blue
+                            : c.top == Red       ? red
+                                                 : fallback;
         for (int i = 0; i < 3; i++) {
             EXPECT_NEAR(rgb[i], want[i], 1e-6) << c.what << " channel " << i;
         }

@@ -96,8 +96,19 @@ struct HomeCamera {
     double x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
 };
 
+// What the designer draws around the home: its ground, in a colour or a
+// texture, and its sky. Unset colours: the designer's defaults. A Home.xml
+// with no environment (the designer always writes one) has no outdoors.
+struct HomeEnvironment {
+    bool set = false;
+    HomeColor ground = {true, {0xA8 / 255.0f, 0x55 / 255.0f, 0x3F / 255.0f}};
+    HomeColor sky = {true, {0xCC / 255.0f, 0xE4 / 255.0f, 0xFC / 255.0f}};
+    HomeTexture groundTexture;
+};
+
 struct HomeDesign {
     double wallHeight = 250;
+    HomeEnvironment environment;
     // Rooms on no level have their ceiling over the highest wall's top, as
     // the designer's 3D view puts it, so a sloping wall that rises past its
     // neighbours lifts the whole ceiling; set once all is read.

@@ -73,6 +73,7 @@ void buildHome(const HomeDesign& design, Model* model) {
         addRoom(design, design.rooms[i], under[i], model);
     }
     buildLevelFloors(design, model);
+    buildOutdoors(design, model);
     if (design.hasObserver) {
         model->hasCamera = true;
         model->camera = poseOf(design.observer);

@@ -2,8 +2,10 @@
 // designer's own catalogue says `usemtl amber` or `usemtl flblonde` with no
 // material library at all: the designer gives those names their colours
 // itself, so read as they stand, its furniture would all be the reader's
-// default grey. These are our own colours for what the words mean; a name
-// the table does not know keeps the default, and nothing is left out.
+// default grey. The names of the designer's catalogue take the colours it
+// gives them (sh3d_catalogue_colours.cpp); other names are read as colour
+// words with our own colours for what they mean; a name neither knows
+// keeps the default, and nothing is left out.
 #include "sh3d_internal.h"
 
 #include <algorithm>
@@ -146,6 +148,9 @@ std::set<std::string> definedMaterials(const std::string& obj) {
 } // namespace
 
 bool colourOfMaterialName(const std::string& name, float rgb[3]) {
+    if (catalogueColourOf(name, rgb)) {
+        return true; // as the designer itself shows it
+    }
     std::string word = plainWord(name);
     // A leading "fl" marks a variant ("flltgrey" is light grey), unless the
     // word is itself a colour ("flesh").

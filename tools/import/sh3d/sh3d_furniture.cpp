@@ -332,7 +332,7 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
 }
 
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
-    std::vector<const HomeTexture*> textures;
+    std::vector<const HomeTexture*> textures = {&design->environment.groundTexture};
     for (const HomeWall& wall : design->walls) {
         textures.push_back(&wall.leftTexture), textures.push_back(&wall.rightTexture);
     }

@@ -156,6 +156,12 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model);
 // one that cannot be had becomes a note and its surfaces keep their colour.
 void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 
+// sh3d_catalogue_colours.cpp: the colour the designer gives a name of its
+// catalogue's materials, measured; false for a name it does not know.
+bool catalogueColourOf(const std::string& name, float rgb[3]);
+// Whether the designer draws that name see-through (glass).
+bool catalogueSeeThrough(const std::string& name);
+
 // sh3d_colour_names.cpp: the colour a material's name names ("amber",
 // "flltgrey", "bone2"), or false, leaving rgb as it was, for a name that
 // names none.
@@ -163,3 +169,9 @@ bool colourOfMaterialName(const std::string& name, float rgb[3]);
 // Materials of an OBJ model that it names but no material library of it
 // defines take the colour their names name.
 void colourUndefinedMaterials(const std::string& file, Model* model);
+
+// sh3d_outdoors.cpp: the home's ground, a square at its feet a little
+// under its lowest floor, and its sky, a box around it facing in and lit
+// by its own light, both within the programs' far distance from anywhere
+// in the house built so far.
+void buildOutdoors(const HomeDesign& design, Model* model);

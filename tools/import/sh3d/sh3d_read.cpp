@@ -132,7 +132,9 @@ void readWall(XmlRead* read, const char** atts) {
 // a piece's own, or the side of a wall or a room it names.
 HomeTexture* textureFor(XmlRead* read, const std::string& role) {
     HomeTexture* texture = nullptr;
-    if (read->baseboard) {
+    if (role == "groundTexture") {
+        texture = &read->design->environment.groundTexture;
+    } else if (read->baseboard) {
         texture = &read->baseboard->texture;
     } else if (read->piece >= 0) {
         HomePiece& piece = read->design->pieces[(size_t)read->piece];
@@ -295,6 +297,14 @@ void readLevel(XmlRead* read, const char** atts) {
     }
 }
 
+void readEnvironment(XmlRead* read, const char** atts) {
+    HomeEnvironment& environment = read->design->environment;
+    environment.set = true;
+    HomeColor ground = color(atts, "groundColor"), sky = color(atts, "skyColor");
+    environment.ground = ground.set ? ground : environment.ground;
+    environment.sky = sky.set ? sky : environment.sky;
+}
+
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** atts) {
     XmlRead* read = (XmlRead*)data;
     if (++read->elements > maxHomeElements) {
@@ -303,6 +313,8 @@ void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** att
     }
     if (strcmp(name, "home") == 0) {
         size(read, atts, "wallHeight", &read->design->wallHeight);
+    } else if (strcmp(name, "environment") == 0) {
+        readEnvironment(read, atts);
     } else if (strcmp(name, "wall") == 0) {
         readWall(read, atts);
     } else if (strcmp(name, "doorOrWindow") == 0) {
