@@ -16,6 +16,9 @@
 
 namespace {
 
+// Beside the map, the importer's height at which a home's overview is cut.
+const char* const overviewCutPath = "map_info/overview.txt";
+
 // Where the texture reader puts what it says, for the one drawing in hand.
 std::vector<Diagnostic>* textureProblems = nullptr;
 
@@ -73,6 +76,9 @@ bool drawHouse(const std::string& houseFolder, const ShotView& view, Picture* pi
         return false;
     }
     windowSettings = view.fullScreen ? fullScreenSettings : windowedSettings;
+    if (view.kind == ViewKind::Overview) {
+        cutForOverview(map.get(), overviewCutPath);
+    }
     float start[5];
     startValuesOf(poseFor(*map, view), start);
     map->startX = start[0], map->startY = start[1], map->startZ = start[2];
