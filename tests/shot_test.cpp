@@ -122,8 +122,10 @@ std::string homeFolder(const std::string& name, bool withCut) {
         float y, x0, z0, x1, z1;
         bool up;
         float rgb[3];
-    } flats[] = {{0, 0, 0, 6, 6, true, {1, 0, 0}},      {2.5f, 0, 0, 6, 6, false, {.8f, .8f, .8f}},
-                 {2.5f, 0, 5.8f, 6, 6, true, {0, 1, 0}}, {2.62f, 0, 0, 6, 6, true, {0, 0, 1}},
+    } flats[] = {{0, 0, 0, 6, 6, true, {1, 0, 0}},
+                 {2.5f, 0, 0, 6, 6, false, {.8f, .8f, .8f}},
+                 {2.5f, 0, 5.8f, 6, 6, true, {0, 1, 0}},
+                 {2.62f, 0, 0, 6, 6, true, {0, 0, 1}},
                  {4, -1, -1, 7, 7, true, {0, 0, 1}}};
     MapWriter writer;
     EXPECT_TRUE(beginMap(&writer, (folder + "/map_info/house.txt").c_str()));
@@ -164,7 +166,9 @@ TEST(Overview, AHomesOverviewShowsItsRoomsUnderTheCut) {
         Picture picture;
         std::vector<Diagnostic> problems;
         ASSERT_TRUE(drawHouse(folder, view, &picture, &problems));
-        auto pixel = [&](int x, int y) { return &picture.rgba[((size_t)y * picture.width + x) * 4]; };
+        auto pixel = [&](int x, int y) {
+            return &picture.rgba[((size_t)y * picture.width + x) * 4];
+        };
         const uint8_t* middle = pixel(picture.width / 2, picture.height / 2);
         int red = middle[0], blue = middle[2];
         EXPECT_EQ(red > 2 * blue + 10, withCut) << red << " " << (int)middle[1] << " " << blue;

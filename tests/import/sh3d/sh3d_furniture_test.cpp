@@ -249,8 +249,8 @@ Corners cornersOf(const Model& model) {
     Corners corners;
     for (const Triangle& t : model.triangles) {
         for (const auto& c : t.corners) {
-            corners.insert({std::lround(c[0] * 1000), std::lround(c[1] * 1000),
-                            std::lround(c[2] * 1000)});
+            corners.insert(
+                {std::lround(c[0] * 1000), std::lround(c[1] * 1000), std::lround(c[2] * 1000)});
         }
     }
     return corners;
@@ -268,22 +268,50 @@ TEST(HomeFurnitureTilt, TiltedBoxesStandWhereTheDesignerPutsThem) {
         const char* attributes;
         std::vector<std::array<long, 3>> corners; // x, height, plan y (mm)
     } cases[] = {
-        {"untilted", "",
-         {{4000, 0, 2500}, {4000, 0, 3500}, {4000, 500, 2500}, {4000, 500, 3500},
-          {6000, 0, 2500}, {6000, 0, 3500}, {6000, 500, 2500}, {6000, 500, 3500}}},
+        {"untilted",
+         "",
+         {{4000, 0, 2500},
+          {4000, 0, 3500},
+          {4000, 500, 2500},
+          {4000, 500, 3500},
+          {6000, 0, 2500},
+          {6000, 0, 3500},
+          {6000, 500, 2500},
+          {6000, 500, 3500}}},
         // The front (plan y up) rises, the back falls; 93.3 cm high in all.
-        {"pitched 30 degrees", "pitch='0.5235987756'",
-         {{4000, 0, 2692}, {4000, 500, 3558}, {4000, 433, 2442}, {4000, 933, 3308},
-          {6000, 0, 2692}, {6000, 500, 3558}, {6000, 433, 2442}, {6000, 933, 3308}}},
+        {"pitched 30 degrees",
+         "pitch='0.5235987756'",
+         {{4000, 0, 2692},
+          {4000, 500, 3558},
+          {4000, 433, 2442},
+          {4000, 933, 3308},
+          {6000, 0, 2692},
+          {6000, 500, 3558},
+          {6000, 433, 2442},
+          {6000, 933, 3308}}},
         // The left rises, the right falls; 143.3 cm high in all.
-        {"rolled 30 degrees", "roll='0.5235987756'",
-         {{4009, 1000, 2500}, {4259, 1433, 2500}, {5741, 0, 2500}, {5991, 433, 2500},
-          {4009, 1000, 3500}, {4259, 1433, 3500}, {5741, 0, 3500}, {5991, 433, 3500}}},
+        {"rolled 30 degrees",
+         "roll='0.5235987756'",
+         {{4009, 1000, 2500},
+          {4259, 1433, 2500},
+          {5741, 0, 2500},
+          {5991, 433, 2500},
+          {4009, 1000, 3500},
+          {4259, 1433, 3500},
+          {5741, 0, 3500},
+          {5991, 433, 3500}}},
         // Pitched upright, its depth its height, then turned a quarter on
         // the plan: its width runs along plan y.
-        {"pitched upright and turned", "pitch='1.5707963268' angle='1.5707963268'",
-         {{4750, 0, 2000}, {4750, 0, 4000}, {4750, 1000, 2000}, {4750, 1000, 4000},
-          {5250, 0, 2000}, {5250, 0, 4000}, {5250, 1000, 2000}, {5250, 1000, 4000}}},
+        {"pitched upright and turned",
+         "pitch='1.5707963268' angle='1.5707963268'",
+         {{4750, 0, 2000},
+          {4750, 0, 4000},
+          {4750, 1000, 2000},
+          {4750, 1000, 4000},
+          {5250, 0, 2000},
+          {5250, 0, 4000},
+          {5250, 1000, 2000},
+          {5250, 1000, 4000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,8 +319,8 @@ TEST(HomeFurnitureTilt, TiltedBoxesStandWhereTheDesignerPutsThem) {
                                       "<pieceOfFurniture name='Box' model='3/cube.obj' x='500' "
                                       "y='300' width='200' depth='100' height='50' ") +
                           c.attributes + "/></home>";
-        Model model = readHomeModelOf(
-            writeHomeZip("tilted.sh3d", {{"Home.xml", xml}, {"3/cube.obj", cube}}));
+        Model model =
+            readHomeModelOf(writeHomeZip("tilted.sh3d", {{"Home.xml", xml}, {"3/cube.obj", cube}}));
         EXPECT_EQ(cornersOf(model), Corners(c.corners.begin(), c.corners.end()));
     }
 }

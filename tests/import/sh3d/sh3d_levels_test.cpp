@@ -405,8 +405,8 @@ TEST(HomeLevels, OverviewCutsAboveTheLowestDrawnLevelsCeiling) {
     } cases[] = {
         {"two levels", ground + upper + rooms, 2.4},
         {"two levels, the upper first", upper + ground + rooms, 2.4},
-        {"the ground hidden", std::string(ground).insert(ground.size() - 2, " viewable='false'") +
-                                  upper + rooms,
+        {"the ground hidden",
+         std::string(ground).insert(ground.size() - 2, " viewable='false'") + upper + rooms,
          2.52 + 2.5},
         {"no levels", "<room>" + square(0, 0, 400, 400) + "</room>", 2.5},
     };

@@ -68,9 +68,8 @@ void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
         house->metresPerUnit = part->metresPerUnit;
     }
     if (part->hasOverviewCut) {
-        house->overviewCut = house->hasOverviewCut
-                                 ? std::min(house->overviewCut, part->overviewCut)
-                                 : part->overviewCut;
+        house->overviewCut = house->hasOverviewCut ? std::min(house->overviewCut, part->overviewCut)
+                                                   : part->overviewCut;
         house->hasOverviewCut = true;
     }
     if (house->parts == 0 && part->hasCamera) {
