@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Model model;
-    keepViewableLevels(&design, &model.notes);
+    keepViewableLevels(&design, false, &model.notes);
     buildHome(design, &model);
     // Plan points lie within the bound and walls and rooms stand at most
     // two bounds up; a mitre reaches two thicknesses past a wall's end and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "map.h"
+#include "map_writer.h"
 #include "shot.h"
 #include "test_support.h"
 
@@ -139,6 +140,82 @@ TEST(Overview, LooksOnlyAtCornersThatAreNumbers) {
     }
     Map empty = {};
     EXPECT_FALSE(overviewPose(empty, windowedSettings, 1.25, &clean, &farClean));
+}
+
+// A home as the importer writes it: a red floor 6 m square, its grey
+// ceiling at 2.5 m looking down, a green wall's top looking up in that
+// plane along its front, the blue floor of the level above at 2.62 m and a
+// blue roof at 4 m; with overview.txt, the importer's cut at 2.5 m.
+std::string homeFolder(const std::string& name, bool withCut) {
+    std::string folder = tempDir() + "/" + name;
+    mkdir(folder.c_str(), 0755);
+    mkdir((folder + "/map_info").c_str(), 0755);
+    struct Flat {
+        float y, x0, z0, x1, z1;
+        bool up;
+        float rgb[3];
+    } flats[] = {{0, 0, 0, 6, 6, true, {1, 0, 0}},
+                 {2.5f, 0, 0, 6, 6, false, {.8f, .8f, .8f}},
+                 {2.5f, 0, 5.8f, 6, 6, true, {0, 1, 0}},
+                 {2.62f, 0, 0, 6, 6, true, {0, 0, 1}},
+                 {4, -1, -1, 7, 7, true, {0, 0, 1}}};
+    MapWriter writer;
+    EXPECT_TRUE(beginMap(&writer, (folder + "/map_info/house.txt").c_str()));
+    const float start[5] = {3, 1.7f, 10, 0, 0};
+    writeStart(&writer, start);
+    writeTextures(&writer, {});
+    writeSurfaceCount(&writer, 5);
+    for (const Flat& f : flats) {
+        // Anticlockwise seen from the side the surface looks to.
+        float corners[4][2] = {{f.x0, f.z0}, {f.x0, f.z1}, {f.x1, f.z1}, {f.x1, f.z0}};
+        Surface surface = {};
+        for (int k = 0; k < 4; k++) {
+            const float* c = corners[f.up ? k : 3 - k];
+            surface.vertices[k][0] = c[0], surface.vertices[k][1] = f.y;
+            surface.vertices[k][2] = c[1];
+        }
+        memcpy(surface.color, f.rgb, sizeof f.rgb);
+        surface.color[3] = 1;
+        surface.textureIndex = -1;
+        writeSurface(&writer, surface);
+    }
+    EXPECT_EQ(endMap(&writer), 0);
+    if (withCut) {
+        writeTempFile(name + "/map_info/overview.txt", "# the importer's\ncut-above 2.5\n");
+    }
+    return folder;
+}
+
+TEST(Overview, AHomesOverviewShowsItsRoomsUnderTheCut) {
+    // The picture's middle shows the red floor when the home is cut, the
+    // blue roof when it is not (another model's overview); the wall's top in
+    // the cut's plane stays.
+    for (bool withCut : {true, false}) {
+        SCOPED_TRACE(withCut ? "a home" : "no cut");
+        std::string folder = homeFolder(withCut ? "overview-home" : "overview-model", withCut);
+        ShotView view;
+        view.kind = ViewKind::Overview;
+        Picture picture;
+        std::vector<Diagnostic> problems;
+        ASSERT_TRUE(drawHouse(folder, view, &picture, &problems));
+        auto pixel = [&](int x, int y) {
+            return &picture.rgba[((size_t)y * picture.width + x) * 4];
+        };
+        const uint8_t* middle = pixel(picture.width / 2, picture.height / 2);
+        int red = middle[0], blue = middle[2];
+        EXPECT_EQ(red > 2 * blue + 10, withCut) << red << " " << (int)middle[1] << " " << blue;
+        EXPECT_EQ(blue > 2 * red + 10, !withCut) << red << " " << (int)middle[1] << " " << blue;
+        int greens = 0;
+        for (int y = 0; y < picture.height; y++) {
+            for (int x = 0; x < picture.width; x++) {
+                const uint8_t* p = pixel(x, y);
+                greens += p[1] > 2 * p[0] + 10 && p[1] > 2 * p[2] + 10;
+            }
+        }
+        if (withCut) {
+            EXPECT_GT(greens, 0) << "the wall's top in the cut's plane";
+        }
+    }
 }
 
 Picture pictureOf(int width, int height, std::vector<uint8_t> rgba) {

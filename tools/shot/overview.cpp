@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -85,7 +86,59 @@ double dot(const double a[3], const double b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// Heights closer than this (map units, a centimetre) are one plane.
+const double cutTolerance = 0.01;
+
+// The surface's corners' mean height, and whether it lies flat facing up.
+void heightOf(const Surface& surface, double* mean, bool* facingUp) {
+    double sum = 0, low = HUGE_VAL, high = -HUGE_VAL;
+    for (const float* corner : surface.vertices) {
+        sum += corner[1], low = std::min(low, (double)corner[1]);
+        high = std::max(high, (double)corner[1]);
+    }
+    *mean = sum / 4;
+    // The map's surfaces face the side their corners turn anticlockwise;
+    // Newell's sum holds for a triangle written with a corner twice too.
+    double upward = 0;
+    for (int i = 0; i < 4; i++) {
+        const float* a = surface.vertices[i];
+        const float* b = surface.vertices[(i + 1) % 4];
+        upward += (double)(a[2] - b[2]) * (a[0] + b[0]);
+    }
+    *facingUp = high - low < cutTolerance && upward > 0;
+}
+
 } // namespace
+
+int cutForOverview(Map* map, const char* cutPath) {
+    FILE* file = fopen(cutPath, "r");
+    if (!file) {
+        return 0; // not a home: the whole house is the overview
+    }
+    double cut = 0;
+    bool found = false;
+    char line[256];
+    while (!found && fgets(line, sizeof line, file)) {
+        found = sscanf(line, "cut-above %lf", &cut) == 1 && std::isfinite(cut);
+    }
+    fclose(file);
+    if (!found) {
+        return 0;
+    }
+    int kept = 0;
+    for (int i = 0; i < map->numSurfaces; i++) {
+        double mean;
+        bool facingUp;
+        heightOf(map->surfaces[i], &mean, &facingUp);
+        if (!std::isfinite(mean) || mean < cut - cutTolerance ||
+            (facingUp && mean < cut + cutTolerance)) {
+            map->surfaces[kept++] = map->surfaces[i];
+        }
+    }
+    int left = map->numSurfaces - kept;
+    map->numSurfaces = kept;
+    return left;
+}
 
 bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, StartPose* pose,
                   double* farDistance) {

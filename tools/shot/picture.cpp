@@ -18,6 +18,9 @@
 
 namespace {
 
+// Beside the map, the importer's height at which a home's overview is cut.
+const char* const overviewCutPath = "map_info/overview.txt";
+
 // Where the texture reader puts what it says, for the one drawing in hand.
 std::vector<Diagnostic>* textureProblems = nullptr;
 
@@ -84,6 +87,9 @@ bool openHouseDrawing(const std::string& houseFolder, const ShotView& view, Hous
         return false;
     }
     windowSettings = view.fullScreen ? fullScreenSettings : windowedSettings;
+    if (view.kind == ViewKind::Overview) {
+        cutForOverview(drawing->map.get(), overviewCutPath);
+    }
     drawing->start = startPoseOf(*drawing->map);
     drawing->pose = poseFor(*drawing->map, view);
     drawing->width = view.width;

@@ -30,7 +30,7 @@ const char* const helpText =
     "                    YAW degrees to the right of looking along -z\n"
     "  --fullscreen      with roomwalk's field of view and far distance\n"
     "  --force           replace OUT.png when it exists\n"
-    "  --scale F, --units U, --up y|z, --keep-glass\n"
+    "  --scale F, --units U, --up y|z, --keep-glass, --all-levels\n"
     "                    passed to roomwalk-import (see roomwalk-import --help)\n"
     "  --help, --version print this text, or the version\n"
     "\n"
@@ -102,7 +102,7 @@ int parseArgs(int argc, char** argv, ShotArgs* args, Diagnostic* problem) {
             args->view.fullScreen = true;
         } else if (arg == "--force") {
             args->force = true;
-        } else if (arg == "--keep-glass") {
+        } else if (arg == "--keep-glass" || arg == "--all-levels") {
             args->importOptions.push_back(arg);
         } else if (i + 1 < argc && valueOption(arg, argv[i + 1], args, problem)) {
             i++;

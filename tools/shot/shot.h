@@ -34,6 +34,13 @@ struct ShotView {
 bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, StartPose* pose,
                   double* farDistance);
 
+// The overview of a home shows its rooms, as its designer's aerial view
+// does: when the house folder holds the importer's map_info/overview.txt
+// ("cut-above Y"), the surfaces at or above that height are left out of
+// the map (its ceilings, upper levels and roof), save the faces looking up
+// in that plane, the walls' tops. Returns how many were left out.
+int cutForOverview(Map* map, const char* cutPath);
+
 // An RGBA picture, rows from the top down.
 struct Picture {
     int width = 0, height = 0;

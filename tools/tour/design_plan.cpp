@@ -36,7 +36,7 @@ bool readDesignPlan(const std::string& path, DesignPlan* plan, std::string* reas
         return false;
     }
     std::vector<std::string> notes; // the importer has said them
-    keepViewableLevels(&design, &notes);
+    keepViewableLevels(&design, false, &notes);
     for (const HomeRoom& room : design.rooms) {
         DesignRoom each;
         each.name = room.name;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -124,37 +125,55 @@ TEST(HomeFurnitureLooks, ShininessOfAMaterialMakesItGlossy) {
 }
 
 TEST(HomeFurnitureLooks, HiddenPiecesAndLevelsAreLeftOut) {
-    // Prisms: one hidden, one on a hidden level, one in a hidden group; only
-    // the shown ones, at x 1 m and in a shown group at 9 m, stand there.
+    // Prisms: one hidden, one on each level the designer does not draw (the
+    // user's unviewable one, the one its plan saved invisible), one in a
+    // hidden group; only the shown ones, at x 1 m and in a shown group at
+    // 9 m, stand there, unless --all-levels draws the two levels too.
     std::string piece = "<pieceOfFurniture name='P' model='3/prism.obj' y='300' width='50' "
                         "depth='50' height='50' ";
     std::string xml =
         "<?xml version='1.0'?><home wallHeight='250'>"
         "<level id='a' name='Ground' elevation='0' height='250' floorThickness='12'/>"
         "<level id='b' name='Attic' elevation='262' height='250' floorThickness='12' "
-        "viewable='false'/>" +
+        "viewable='false'/>"
+        "<level id='c' name='Roof' elevation='524' height='250' floorThickness='12' "
+        "visible='false'/>" +
         piece + "level='a' x='100'/>" + piece + "level='a' x='300' visible='false'/>" + piece +
-        "level='b' x='500'/><furnitureGroup level='a' visible='false'>" + piece +
+        "level='b' x='500'/>" + piece + "level='c' x='1100'/>" +
+        "<furnitureGroup level='a' visible='false'>" + piece +
         "level='a' x='700'/></furnitureGroup><furnitureGroup level='a'>" + piece +
         "level='a' x='900'/></furnitureGroup>"
         "<wall level='b' xStart='0' yStart='0' xEnd='400' yEnd='0' thickness='20'/>"
-        "<room level='b'><point x='0' y='0'/><point x='400' y='0'/><point x='400' y='400'/>"
+        "<room level='b'><point x='0' y='0'/><point x='200' y='0'/><point x='200' y='200'/>"
         "</room></home>";
-    Model model = readHomeModelOf(writeHomeZip(
+    std::string path = writeHomeZip(
         "hidden.sh3d",
-        {{"Home.xml", xml}, {"3/prism.obj", twoMaterialPrism}, {"3/prism.mtl", twoGreens}}));
-    EXPECT_TRUE(rayTop(model, 1.0, 3.0));
-    EXPECT_FALSE(rayTop(model, 3.0, 3.0)) << "the hidden piece";
-    EXPECT_FALSE(rayTop(model, 5.0, 3.0)) << "the piece on the hidden level";
-    EXPECT_FALSE(rayTop(model, 7.0, 3.0)) << "the piece in the hidden group";
-    EXPECT_TRUE(rayTop(model, 9.0, 3.0)) << "the piece in the shown group";
-    EXPECT_FALSE(rayTop(model, 2.0, 1.0)) << "the room on the hidden level";
-    EXPECT_FALSE(rayBlocked(model, {2.0, 3.0, -1}, {2.0, 3.0, 1}))
-        << "the wall on the hidden level";
-    EXPECT_EQ(std::count(model.notes.begin(), model.notes.end(),
-                         "level \"Attic\" is hidden in the design: left out with everything on "
-                         "them"),
-              1);
+        {{"Home.xml", xml}, {"3/prism.obj", twoMaterialPrism}, {"3/prism.mtl", twoGreens}});
+    for (bool allLevels : {false, true}) {
+        SCOPED_TRACE(allLevels ? "--all-levels" : "as designed");
+        ImportOptions options;
+        options.allLevels = allLevels;
+        Model model = readHomeModelOf(path, options);
+        EXPECT_TRUE(rayTop(model, 1.0, 3.0));
+        EXPECT_FALSE(rayTop(model, 3.0, 3.0)) << "the hidden piece";
+        EXPECT_EQ(bool(rayTop(model, 5.0, 3.0)), allLevels) << "the piece on the unviewable level";
+        EXPECT_EQ(bool(rayTop(model, 11.0, 3.0)), allLevels)
+            << "the piece on the level saved invisible";
+        EXPECT_FALSE(rayTop(model, 7.0, 3.0)) << "the piece in the hidden group";
+        EXPECT_TRUE(rayTop(model, 9.0, 3.0)) << "the piece in the shown group";
+        EXPECT_EQ(bool(rayTop(model, 1.5, 0.5)), allLevels) << "the room on the unviewable level";
+        EXPECT_EQ(rayBlocked(model, {2.0, 3.0, -1}, {2.0, 3.0, 1}), allLevels)
+            << "the wall on the unviewable level";
+        EXPECT_EQ(std::count_if(model.notes.begin(), model.notes.end(),
+                                [](const std::string& note) {
+                                    return note.find("hidden in the design") != std::string::npos;
+                                }),
+                  allLevels ? 0 : 1);
+        EXPECT_EQ(std::count(model.notes.begin(), model.notes.end(),
+                             "levels \"Attic\", \"Roof\" are hidden in the design: left out with "
+                             "everything on them (--all-levels draws them)"),
+                  allLevels ? 0 : 1);
+    }
 }
 
 TEST(HomeFurnitureLooks, MissingTextureLeavesTheModelsOwnImageAndCoordinates) {
@@ -221,6 +240,88 @@ TEST(HomeFurniturePlacing, MirroredAndReflectedPiecesFaceOut) {
                                 u[0] * v[1] - u[1] * v[0]};
             EXPECT_GT(normal[0] * out[0] + normal[1] * out[1] + normal[2] * out[2], 0) << c.what;
         }
+    }
+}
+
+// The corners of a piece's faces, in millimetres, each once.
+using Corners = std::set<std::array<long, 3>>;
+Corners cornersOf(const Model& model) {
+    Corners corners;
+    for (const Triangle& t : model.triangles) {
+        for (const auto& c : t.corners) {
+            corners.insert(
+                {std::lround(c[0] * 1000), std::lround(c[1] * 1000), std::lround(c[2] * 1000)});
+        }
+    }
+    return corners;
+}
+
+TEST(HomeFurnitureTilt, TiltedBoxesStandWhereTheDesignerPutsThem) {
+    // A box 200 wide, 100 deep, 50 high at (5 m, 3 m), tilted: the roll
+    // about its depth, then the pitch about its width, about its centre,
+    // then the turn on the plan; the tilted box stands on the floor.
+    const char* const cube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\n"
+                             "v 0 1 1\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\n"
+                             "f 4 1 5 8\n";
+    struct Case {
+        const char* what;
+        const char* attributes;
+        std::vector<std::array<long, 3>> corners; // x, height, plan y (mm)
+    } cases[] = {
+        {"untilted",
+         "",
+         {{4000, 0, 2500},
+          {4000, 0, 3500},
+          {4000, 500, 2500},
+          {4000, 500, 3500},
+          {6000, 0, 2500},
+          {6000, 0, 3500},
+          {6000, 500, 2500},
+          {6000, 500, 3500}}},
+        // The front (plan y up) rises, the back falls; 93.3 cm high in all.
+        {"pitched 30 degrees",
+         "pitch='0.5235987756'",
+         {{4000, 0, 2692},
+          {4000, 500, 3558},
+          {4000, 433, 2442},
+          {4000, 933, 3308},
+          {6000, 0, 2692},
+          {6000, 500, 3558},
+          {6000, 433, 2442},
+          {6000, 933, 3308}}},
+        // The left rises, the right falls; 143.3 cm high in all.
+        {"rolled 30 degrees",
+         "roll='0.5235987756'",
+         {{4009, 1000, 2500},
+          {4259, 1433, 2500},
+          {5741, 0, 2500},
+          {5991, 433, 2500},
+          {4009, 1000, 3500},
+          {4259, 1433, 3500},
+          {5741, 0, 3500},
+          {5991, 433, 3500}}},
+        // Pitched upright, its depth its height, then turned a quarter on
+        // the plan: its width runs along plan y.
+        {"pitched upright and turned",
+         "pitch='1.5707963268' angle='1.5707963268'",
+         {{4750, 0, 2000},
+          {4750, 0, 4000},
+          {4750, 1000, 2000},
+          {4750, 1000, 4000},
+          {5250, 0, 2000},
+          {5250, 0, 4000},
+          {5250, 1000, 2000},
+          {5250, 1000, 4000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>"
+                                      "<pieceOfFurniture name='Box' model='3/cube.obj' x='500' "
+                                      "y='300' width='200' depth='100' height='50' ") +
+                          c.attributes + "/></home>";
+        Model model =
+            readHomeModelOf(writeHomeZip("tilted.sh3d", {{"Home.xml", xml}, {"3/cube.obj", cube}}));
+        EXPECT_EQ(cornersOf(model), Corners(c.corners.begin(), c.corners.end()));
     }
 }
 

@@ -385,3 +385,37 @@ TEST(HomeOptions, ScaleSetsMetresPerCentimetreAndUnitsAndUpLeaveAHome) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HomeLevels, OverviewCutsAboveTheLowestDrawnLevelsCeiling) {
+    // Where the overview cuts the home away (metres): over the lowest level
+    // drawn, whichever order the levels come in, or over the rooms of a
+    // home of no levels.
+    std::string ground = "<level id='g' name='Ground' elevation='0' height='240' "
+                         "floorThickness='12'/>";
+    std::string upper = "<level id='u' name='Upper' elevation='252' height='0' "
+                        "floorThickness='12'/>";
+    std::string rooms = "<room level='g'>" + square(0, 0, 400, 400) + "</room><room level='u'>" +
+                        square(0, 0, 400, 400) + "</room>";
+    struct Case {
+        const char* what;
+        std::string elements;
+        double cut;
+    } cases[] = {
+        {"two levels", ground + upper + rooms, 2.4},
+        {"two levels, the upper first", upper + ground + rooms, 2.4},
+        {"the ground hidden",
+         std::string(ground).insert(ground.size() - 2, " viewable='false'") + upper + rooms,
+         2.52 + 2.5},
+        {"no levels", "<room>" + square(0, 0, 400, 400) + "</room>", 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model model = readHomeModelOf(writeHomeOf("cut.sh3d", c.elements));
+        EXPECT_TRUE(model.hasOverviewCut);
+        EXPECT_NEAR(model.overviewCut, c.cut, 1e-6);
+    }
+}
+
+} // namespace

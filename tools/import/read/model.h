@@ -76,6 +76,7 @@ struct ImportOptions {
     int64_t maxTexels = 16000000; // texels of all baked images together
     int64_t maxSurfaces = 20000;  // surfaces in the house; 0 for no limit
     std::string viewpoint;        // a home's named viewpoint to start at
+    bool allLevels = false;       // a home's levels the design does not draw too
     // A look of its own for each material, named in Model::lookNames, so
     // that a home can set the look of one material by its name.
     bool nameLooks = false;
@@ -112,6 +113,10 @@ struct Model {
     double metresPerUnit = 1.0;
     bool unitless = false;
     std::string unitNote;
+    // A home's overview shows its rooms from above: what lies above this
+    // height (the lowest level's ceiling) is cut away there.
+    bool hasOverviewCut = false;
+    double overviewCut = 0;
 };
 
 // Reads the model through Assimp and decodes its images; false with what

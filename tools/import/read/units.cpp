@@ -225,6 +225,7 @@ ModelUnit modelUnit(const ImportOptions& options, const char* path, const uint8_
 }
 
 void scaleModel(Model* model, double factor) {
+    model->overviewCut *= factor;
     for (Triangle& triangle : model->triangles) {
         for (auto& corner : triangle.corners) {
             for (float& value : corner) {

@@ -19,7 +19,7 @@ const char* const helpBefore =
     "  --up y|z         the models' up axis (default y)\n"
     "  --start \"X Y Z PITCH YAW\"  eye at X Y Z (model units), PITCH down, YAW right\n"
     "                   of -z (default: the first model's camera, or in front)\n"
-    "  --viewpoint NAME start at a .sh3d home's named viewpoint\n"
+    "  --viewpoint NAME, --all-levels  .sh3d: start there; draw hidden levels\n"
     "  --force          replace OUTDIR when it exists\n"
     "  --strict         refuse a model read in part or missing images or .mtl\n"
     "  --keep-glass     draw glass opaque (default: left out, with a note)\n";
@@ -171,6 +171,8 @@ bool parseImportCommand(int argc, char** argv, ImportCommand* command, Diagnosti
             command->options.strict = true;
         } else if (strcmp(arg, "--keep-glass") == 0) {
             command->options.keepGlass = true;
+        } else if (strcmp(arg, "--all-levels") == 0) {
+            command->options.allLevels = true;
         } else if (takesValue(arg) && i + 1 < argc) {
             if (!parseValue(arg, argv[++i], &command->options, problem)) {
                 return false;

@@ -137,6 +137,10 @@ bool writeHouse(const ImportCommand& command, Import* import) {
     }
     beginStage("writing", 0.9, 1.0);
     StartPose start = chooseStart(command.options, house, &import->startNote);
+    if (house.hasOverviewCut && !writeOverviewCut((mapFolder + "/overview.txt").c_str(),
+                                                  house.overviewCut, &import->problem)) {
+        return false;
+    }
     return writeHouseMap((mapFolder + "/house.txt").c_str(), joined(command.models).c_str(), start,
                          house.quads, house.looks, import->set, &import->problem);
 }

@@ -32,7 +32,7 @@ struct HomeLevel {
     double elevation = 0, height = 0; // height 0: the home's wall height
     double floorThickness = 0;        // the slab under the level's rooms
     double elevationIndex = 0;        // the order of levels at one elevation
-    bool viewable = true;             // false: hidden in the design, left out
+    bool viewable = true;             // false: not drawn in the design, left out
 };
 
 // A strip along the foot of a wall's side; set false for none.
@@ -75,6 +75,9 @@ struct HomePiece {
     std::string level, name, model;
     double x = 0, y = 0, elevation = 0, angle = 0, width = 0, depth = 0, height = 0;
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // the model's own turn, row by row
+    // Radians about the piece's width (pitch) and depth (roll), its box of
+    // width, depth and height tilted by them about its centre.
+    double pitch = 0, roll = 0;
     bool mirrored = false;
     // The look over the model's own: the colour over everything, else the
     // texture, else the materials named.
@@ -140,10 +143,11 @@ bool isHomePath(const char* path);
 bool parseHomeXml(const char* text, size_t size, HomeDesign* design, std::string* error);
 // The design of the .sh3d at path; false with the reason.
 bool readHomeDesign(const char* path, HomeDesign* design, std::string* error);
-// Leaves out the levels the design hides (viewable='false') with everything
-// on them, saying so in one note, and orders the levels by elevation, then
-// by their index among levels at the same elevation.
-void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes);
+// Leaves out the levels the design does not draw (viewable or visible
+// 'false') with everything on them, saying so in one note, unless allLevels;
+// and orders the levels by elevation, then by their index among levels at
+// the same elevation.
+void keepViewableLevels(HomeDesign* design, bool allLevels, std::vector<std::string>* notes);
 // The floor of the level, in centimetres above the home's ground.
 double levelElevation(const HomeDesign& design, const std::string& level);
 // A camera of the design as a pose in map units.

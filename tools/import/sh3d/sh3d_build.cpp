@@ -99,7 +99,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
                            options.viewpoint.c_str(), names.c_str());
         return false;
     }
-    keepViewableLevels(&design, &model->notes);
+    keepViewableLevels(&design, options.allLevels, &model->notes);
     loadHomeTextures(path, &design, model);
     buildHome(design, model);
     for (const HomeCamera& viewpoint : design.viewpoints) {
@@ -110,6 +110,8 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         model->notes.push_back("viewpoint \"" + viewpoint.name + "\"");
     }
     buildFurniture(path, design, model);
+    model->hasOverviewCut = true;
+    model->overviewCut = inMetres(lowestCeiling(design));
     applyHomeOptions(options, model);
     model->counts.triangles = (int64_t)model->triangles.size();
     if (model->triangles.empty()) {

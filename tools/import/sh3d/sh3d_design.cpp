@@ -48,3 +48,11 @@ double ceilingOf(const HomeDesign& design, const HomeRoom& room) {
     }
     return level->elevation + (level->height > 0 ? level->height : design.wallHeight);
 }
+
+double lowestCeiling(const HomeDesign& design) {
+    if (design.levels.empty()) {
+        return design.noLevelCeiling;
+    }
+    const HomeLevel& lowest = design.levels.front(); // in order once the hidden are gone
+    return lowest.elevation + (lowest.height > 0 ? lowest.height : design.wallHeight);
+}

@@ -253,26 +253,35 @@ void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted
         scale[i] = extent > 0 ? size[i] / extent : 0;
         middle[i] = (fitted->high[i] + fitted->low[i]) / 2;
     }
+    // Each corner fitted to the box, mirrored as a negative width would.
+    std::vector<MapPoint> boxed(part.triangles.size() * 3);
+    for (size_t j = 0; j < boxed.size(); j++) {
+        double* q = boxed[j].data();
+        turn(piece.rotation, part.triangles[j / 3].corners[j % 3], q);
+        for (int i = 0; i < 3; i++) {
+            q[i] = (q[i] - middle[i]) * scale[i];
+        }
+        if (piece.mirrored) {
+            q[0] = -q[0];
+        }
+    }
+    PieceTilt tilt = tiltOf(piece, boxed);
     double c = std::cos(piece.angle), s = std::sin(piece.angle);
-    double base = levelElevation(design, piece.level) + piece.elevation + piece.height / 2;
+    double base = levelElevation(design, piece.level) + piece.elevation + tilt.height / 2;
     // A mirror or a turn that flips turns the faces inside out.
     const double* m = piece.rotation;
     double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                  m[2] * (m[3] * m[7] - m[4] * m[6]);
-    for (const Triangle& t : part.triangles) {
+    for (size_t j = 0; j < part.triangles.size(); j++) {
+        const Triangle& t = part.triangles[j];
         double corners[3][3], q[3][3];
         for (int k = 0; k < 3; k++) {
-            double p[3];
-            turn(piece.rotation, t.corners[k], p);
-            for (int i = 0; i < 3; i++) {
-                q[k][i] = (p[i] - middle[i]) * scale[i];
-            }
-            if (piece.mirrored) {
-                q[k][0] = -q[k][0];
-            }
-            corners[k][0] = inMetres(piece.x + q[k][0] * c - q[k][2] * s);
-            corners[k][1] = inMetres(base + q[k][1]);
-            corners[k][2] = inMetres(piece.y + q[k][0] * s + q[k][2] * c);
+            double r[3];
+            std::copy(boxed[3 * j + k].begin(), boxed[3 * j + k].end(), q[k]);
+            tiltPoint(tilt, q[k], r);
+            corners[k][0] = inMetres(piece.x + r[0] * c - r[2] * s);
+            corners[k][1] = inMetres(base + r[1]);
+            corners[k][2] = inMetres(piece.y + r[0] * s + r[2] * c);
         }
         float uv[3][2];
         memcpy(uv, t.uv, sizeof uv);

@@ -29,6 +29,9 @@ double highestWallTop(const HomeDesign& design);
 // Where the room's ceiling is.
 double ceilingOf(const HomeDesign& design, const HomeRoom& room);
 const HomeLevel* levelOf(const HomeDesign& design, const std::string& id);
+// The ceiling of the lowest level drawn (of the rooms on no level when
+// there are none), over which an overview cuts the home away.
+double lowestCeiling(const HomeDesign& design);
 
 // sh3d_looks.cpp: a look of one colour, shared by every face of it; of the
 // texture's image instead when the home holds it.
@@ -147,6 +150,17 @@ std::vector<bool> floorsUnderAnother(const HomeDesign& design);
 // Those floors, and the slab under each room above the lowest level, seen
 // from below.
 void buildLevelFloors(const HomeDesign& design, Model* model);
+
+// sh3d_tilt.cpp: a piece's pitch and roll as the designer turns its model
+// fitted to its box (centimetres about the box's centre, before the turn on
+// the plan), and the tilted model centred anew on its own extent.
+struct PieceTilt {
+    double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double middle[3] = {0, 0, 0}; // the tilted model's centre, moved to the box's
+    double height = 0;            // the tilted model's, from its foot to its top
+};
+PieceTilt tiltOf(const HomePiece& piece, const std::vector<MapPoint>& fitted);
+void tiltPoint(const PieceTilt& tilt, const double q[3], double out[3]);
 
 // sh3d_furniture.cpp: each piece's model read from the home's entries
 // through the importer's usual path, fitted to its box and placed; what

@@ -178,10 +178,11 @@ void addPieces(Model* model, const std::vector<PlanPolygon>& pieces, double y,
 
 } // namespace
 
-void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
+void keepViewableLevels(HomeDesign* design, bool allLevels, std::vector<std::string>* notes) {
     std::set<std::string> hidden;
     std::string names;
-    for (const HomeLevel& level : design->levels) {
+    for (HomeLevel& level : design->levels) {
+        level.viewable = level.viewable || allLevels;
         if (!level.viewable) {
             hidden.insert(level.id);
             names += (names.empty() ? "\"" : ", \"") + level.name + "\"";
@@ -203,7 +204,8 @@ void keepViewableLevels(HomeDesign* design, std::vector<std::string>* notes) {
                              design->levels.end());
         notes->push_back(std::string(hidden.size() > 1 ? "levels " : "level ") + names +
                          (hidden.size() > 1 ? " are" : " is") +
-                         " hidden in the design: left out with everything on them");
+                         " hidden in the design: left out with everything on them "
+                         "(--all-levels draws them)");
     }
     std::stable_sort(design->levels.begin(), design->levels.end(),
                      [](const HomeLevel& a, const HomeLevel& b) {

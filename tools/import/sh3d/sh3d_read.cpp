@@ -189,8 +189,10 @@ void readPiece(XmlRead* read, const char** atts, bool opening) {
     readRotation(atts, piece.rotation);
     bool ok = length(read, atts, "x", &piece.x) && length(read, atts, "y", &piece.y) &&
               length(read, atts, "elevation", &piece.elevation) &&
-              angle(read, atts, "angle", &piece.angle) && size(read, atts, "width", &piece.width) &&
-              size(read, atts, "depth", &piece.depth) && size(read, atts, "height", &piece.height);
+              angle(read, atts, "angle", &piece.angle) &&
+              angle(read, atts, "pitch", &piece.pitch) && angle(read, atts, "roll", &piece.roll) &&
+              size(read, atts, "width", &piece.width) && size(read, atts, "depth", &piece.depth) &&
+              size(read, atts, "height", &piece.height);
     // What follows dresses this piece, or none when it is hidden, even
     // inside another (a group's children, or a hostile nesting).
     read->piece = -1, read->material = -1;
@@ -288,7 +290,9 @@ void readLevel(XmlRead* read, const char** atts) {
     HomeLevel level;
     level.id = text(atts, "id");
     level.name = text(atts, "name");
-    level.viewable = flag(atts, "viewable", true);
+    // The designer draws a level only when it is both: viewable is the
+    // user's choice, visible what its plan left shown when it was saved.
+    level.viewable = flag(atts, "viewable", true) && flag(atts, "visible", true);
     if (length(read, atts, "elevation", &level.elevation) &&
         size(read, atts, "height", &level.height) &&
         size(read, atts, "floorThickness", &level.floorThickness) &&

@@ -3,6 +3,7 @@
 #include "files.h"
 #include "house.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -65,6 +66,11 @@ void gatherPart(GatheredHouse* house, Model* part, const std::string& partPath,
     // its building, seen from where its author stood.
     if (house->parts == 0) {
         house->metresPerUnit = part->metresPerUnit;
+    }
+    if (part->hasOverviewCut) {
+        house->overviewCut = house->hasOverviewCut ? std::min(house->overviewCut, part->overviewCut)
+                                                   : part->overviewCut;
+        house->hasOverviewCut = true;
     }
     if (house->parts == 0 && part->hasCamera) {
         house->hasCamera = true;

@@ -22,6 +22,9 @@ struct GatheredHouse {
     bool hasCamera = false;
     StartPose camera = {};
     double metresPerUnit = 1.0;
+    // The lowest of the homes' overview cuts, in map units.
+    bool hasOverviewCut = false;
+    double overviewCut = 0;
 };
 
 // Adds a model read from partPath and paired into quads; its looks and
@@ -51,6 +54,11 @@ struct ViewGrid {
 // the windowed program's near and far planes.
 double viewCoverage(const StartPose& pose, const std::vector<Quad>& quads,
                     const ViewGrid& grid = ViewGrid());
+
+// Beside the map, for roomwalk-shot's overview alone (the walkers never
+// read it): the height above which it cuts the house away. False with the
+// reason.
+bool writeOverviewCut(const char* path, double cut, Diagnostic* problem);
 
 // The map of the quads, textured ones naming their bakes in
 // map_info/textures/; false with the reason.

@@ -4,6 +4,7 @@
 #include "map_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -79,4 +80,24 @@ bool writeHouseMap(const char* path, const char* modelPath, const StartPose& sta
         *problem = cannotWrite(path, error);
     }
     return error == 0;
+}
+
+bool writeOverviewCut(const char* path, double cut, Diagnostic* problem) {
+    FILE* file = fopen(path, "w");
+    if (!file) {
+        *problem = cannotWrite(path, errno);
+        return false;
+    }
+    fprintf(file,
+            "# roomwalk-shot's overview of this home leaves out what lies above this height\n"
+            "# (map units): its ceilings, the levels above its lowest one and its roof.\n"
+            "cut-above %.9g\n",
+            cut);
+    bool written = !ferror(file);
+    int error = errno;
+    if (fclose(file) != 0 || !written) {
+        *problem = cannotWrite(path, written ? errno : error);
+        return false;
+    }
+    return true;
 }
