@@ -32,7 +32,7 @@ std::vector<Vec3> clipDepth(const std::vector<Vec3>& polygon, double depth, int 
 // Marks the grid cells whose centres the projected polygon covers.
 void fill(const std::vector<Vec3>& polygon, const ViewGrid& grid, std::vector<char>* covered) {
     const WindowSettings& view = windowedSettings;
-    double halfTan = std::tan(view.fieldOfView / 2.0 * M_PI / 180.0);
+    double halfTan = halfViewTangent(view);
     double aspect = (double)view.width / view.height;
     PlanPolygon projected; // in cells, y down
     double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
