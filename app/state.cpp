@@ -1,5 +1,6 @@
 #include "state.h"
 #include "app.h"
+#include "drawing.h"
 
 // fullScreenSettings and windowedSettings are core numbers (drawing.cpp):
 // the exporter's camera and the importer's start pose show what
@@ -21,12 +22,12 @@ const float moveSpeed = 15.0f;
 int cullFaces = 1;
 int wireframe = 0;
 int lampMode = 0;
-int light0On = 0;
-int light1On = 1;
-int light2On = 1;
-int light3On = 1;
+int light0On = rigOnAtStart[0];
+int light1On = rigOnAtStart[1];
+int light2On = rigOnAtStart[2];
+int light3On = rigOnAtStart[3];
 int smoothShading = 1;
-float ambientLight[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+float ambientLight[4] = {rigAmbient, rigAmbient, rigAmbient, 1.0f};
 
 Map* theMap = nullptr;
 GLuint* textureIds = nullptr;

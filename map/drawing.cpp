@@ -19,3 +19,26 @@ double halfViewTangent(const WindowSettings& settings) {
 
 const float texturedAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 const float texturedDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+const float colouredAmbientShare = 0.25f;
+
+const float rigTowards[rigLightCount][3] = {
+    {1.0f, 1.0f, 1.0f}, {-1.0f, 1.0f, -1.0f}, {28.0f, 8.0f, 0.0f}, {28.0f, 8.0f, 53.0f}};
+const bool rigOnAtStart[rigLightCount] = {false, true, true, true};
+const float rigAmbient = 0.6f;
+
+float rigShade(const float normal[3], bool textured) {
+    double n = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    double diffuse = 0.0;
+    for (int i = 0; i < rigLightCount; i++) {
+        const float* l = rigTowards[i];
+        double lit = normal[0] * l[0] + normal[1] * l[1] + normal[2] * l[2];
+        double length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+        if (rigOnAtStart[i] && lit > 0.0) {
+            diffuse += lit / (n * length);
+        }
+    }
+    if (textured) {
+        return (float)(texturedAmbient[0] * rigAmbient + texturedDiffuse[0] * diffuse);
+    }
+    return (float)(colouredAmbientShare * rigAmbient + diffuse);
+}

@@ -33,3 +33,16 @@ extern const double nearDistance;
 // the reader leaves them unset.
 extern const float texturedAmbient[4];
 extern const float texturedDiffuse[4];
+// A coloured surface's ambient material is this share of its colour.
+extern const float colouredAmbientShare;
+
+// The fixed lights as a program starts: the direction towards each, fixed
+// in the world, whether it is on, and the lighting model's ambient light.
+const int rigLightCount = 4;
+extern const float rigTowards[rigLightCount][3];
+extern const bool rigOnAtStart[rigLightCount];
+extern const float rigAmbient;
+// How bright the start's lights show a surface of colour 1 (or a texel of
+// 1) facing `normal` (any length but zero), before GL clamps: what the
+// importer answers when a model was lit otherwise where it was made.
+float rigShade(const float normal[3], bool textured);

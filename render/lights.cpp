@@ -1,4 +1,5 @@
 #include "lights.h"
+#include "drawing.h"
 #include "state.h"
 
 #include <GL/gl.h>
@@ -8,18 +9,8 @@ namespace {
 const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const GLfloat lampPosition[4] = {6.0f, 8.0f, 28.0f, 1.0f};
 
-struct RigLight {
-    GLenum light;
-    const int* on;
-    GLfloat position[4]; // w = 0: a direction towards the light
-};
-
-const RigLight rig[4] = {
-    {GL_LIGHT0, &light0On, {1.0f, 1.0f, 1.0f, 0.0f}},
-    {GL_LIGHT1, &light1On, {-1.0f, 1.0f, -1.0f, 0.0f}},
-    {GL_LIGHT2, &light2On, {28.0f, 8.0f, 0.0f, 0.0f}},
-    {GL_LIGHT3, &light3On, {28.0f, 8.0f, 53.0f, 0.0f}},
-};
+const GLenum rigLights[rigLightCount] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3};
+const int* const rigOn[rigLightCount] = {&light0On, &light1On, &light2On, &light3On};
 
 void lightWhite(GLenum light, const GLfloat* position) {
     glLightfv(light, GL_POSITION, position);
@@ -48,12 +39,14 @@ void setupLights() {
         return;
     }
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 0);
-    for (const RigLight& each : rig) {
-        if (*each.on) {
-            lightWhite(each.light, each.position);
-            glEnable(each.light);
+    for (int i = 0; i < rigLightCount; i++) {
+        if (*rigOn[i]) {
+            // w = 0: a direction towards the light
+            const GLfloat position[4] = {rigTowards[i][0], rigTowards[i][1], rigTowards[i][2], 0.0f};
+            lightWhite(rigLights[i], position);
+            glEnable(rigLights[i]);
         } else {
-            glDisable(each.light);
+            glDisable(rigLights[i]);
         }
     }
 }

@@ -24,8 +24,9 @@ void applyTexturedMaterial() {
 }
 
 void applyColouredMaterial(const Surface& surface) {
-    const GLfloat ambient[4] = {surface.color[0] / 4.0f, surface.color[1] / 4.0f,
-                                surface.color[2] / 4.0f, 1.0f};
+    const GLfloat ambient[4] = {surface.color[0] * colouredAmbientShare,
+                                surface.color[1] * colouredAmbientShare,
+                                surface.color[2] * colouredAmbientShare, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, surface.color);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, surface.specular);

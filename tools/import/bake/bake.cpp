@@ -98,6 +98,7 @@ std::string bakeInputs(const Quad& quad, const Look& look, int width, int height
     inputs.append((const char*)&look.wrapU, sizeof look.wrapU);
     inputs.append((const char*)&look.wrapV, sizeof look.wrapV);
     inputs.append((const char*)moved.uv, sizeof moved.uv);
+    inputs.append((const char*)quad.texelGain, sizeof quad.texelGain);
     inputs.append((const char*)&width, sizeof width);
     inputs.append((const char*)&height, sizeof height);
     inputs += memcmp(moved.corners[2], moved.corners[3], sizeof moved.corners[2]) == 0;

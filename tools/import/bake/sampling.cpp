@@ -3,6 +3,7 @@
 // bakes themselves.
 #include "bake.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -68,7 +69,7 @@ void sampleQuad(const Quad& quad, const Image& image, Wrap wrapU, Wrap wrapV, do
     int64_t x = wrapTexel(u, image.width, wrapU);
     int64_t y = wrapTexel(1.0 - v, image.height, wrapV);
     const uint8_t* texel = &image.rgb[(y * image.width + x) * 3];
-    rgb[0] = texel[0];
-    rgb[1] = texel[1];
-    rgb[2] = texel[2];
+    for (int k = 0; k < 3; k++) {
+        rgb[k] = (uint8_t)std::min(255.0f, std::round(texel[k] * quad.texelGain[k]));
+    }
 }

@@ -94,6 +94,17 @@ struct ImportCounts {
     int64_t lostImage = 0; // faces shown in their material's colour: the image was missing
 };
 
+// How the program a model was made in lights it, when that is known: an
+// ambient light and lights from fixed directions. The import answers them
+// with the walk's own lights, so that the model shows as it was seen.
+struct ModelLights {
+    static const int most = 8;
+    int count = 0; // directional lights; none: the model brings no lighting
+    float ambient[3] = {0.0f, 0.0f, 0.0f};
+    float towards[most][3]; // the direction towards each light
+    float rgb[most][3];
+};
+
 struct Model {
     std::vector<Triangle> triangles;
     std::vector<Look> looks;
@@ -117,6 +128,7 @@ struct Model {
     // height (the lowest level's ceiling) is cut away there.
     bool hasOverviewCut = false;
     double overviewCut = 0;
+    ModelLights lights;
 };
 
 // Reads the model through Assimp and decodes its images; false with what

@@ -12,6 +12,10 @@ struct Quad {
     float corners[4][3];
     float uv[4][2];
     int look;
+    // What its image's texels are multiplied by where it is baked: the light
+    // a model was made under, answered where the fixed textured material
+    // cannot answer it.
+    float texelGain[3] = {1.0f, 1.0f, 1.0f};
 };
 
 // Pairs adjacent coplanar triangles of one look whose texture coordinates

@@ -106,6 +106,7 @@ struct HomeEnvironment {
     bool set = false;
     HomeColor ground = {true, {0xA8 / 255.0f, 0x55 / 255.0f, 0x3F / 255.0f}};
     HomeColor sky = {true, {0xCC / 255.0f, 0xE4 / 255.0f, 0xFC / 255.0f}};
+    HomeColor light = {true, {0xD0 / 255.0f, 0xD0 / 255.0f, 0xD0 / 255.0f}};
     HomeTexture groundTexture;
 };
 

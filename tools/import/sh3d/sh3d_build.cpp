@@ -74,6 +74,7 @@ void buildHome(const HomeDesign& design, Model* model) {
     }
     buildLevelFloors(design, model);
     buildOutdoors(design, model);
+    model->lights = designerLights(design.environment);
     if (design.hasObserver) {
         model->hasCamera = true;
         model->camera = poseOf(design.observer);

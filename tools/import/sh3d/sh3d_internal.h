@@ -189,3 +189,7 @@ void colourUndefinedMaterials(const std::string& file, Model* model);
 // by its own light, both within the programs' far distance from anywhere
 // in the house built so far.
 void buildOutdoors(const HomeDesign& design, Model* model);
+
+// sh3d_lights.cpp: the lights the designer's 3D view shows a home under,
+// for the import to answer with the walk's.
+ModelLights designerLights(const HomeEnvironment& environment);

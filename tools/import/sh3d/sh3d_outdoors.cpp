@@ -13,12 +13,6 @@ namespace {
 // Under the lowest floor by this much, so that the ground never shows
 // through a floor at a distance.
 const double groundDrop = 0.02; // metres
-// How much brighter than its colour the designer's view shows a plain
-// surface facing up (a grey ground of A8 shows E6, a floor of 806040 shows
-// B08458, under the home's default light colour D0D0D0), and the walk's
-// rig shows it (A8 shows BF): the ground's colour is raised by their ratio
-// so that the walk shows it as the designer does.
-const float designerUpGain = 230.0f / 168.0f, rigUpGain = 191.0f / 168.0f;
 // The share of the far distance the farthest corner of the sky may reach.
 const double farShare = 0.9;
 
@@ -77,11 +71,7 @@ void buildOutdoors(const HomeDesign& design, Model* model) {
 
     const double up[3] = {0, 1, 0}, down[3] = {0, -1, 0};
     const HomeEnvironment& outdoors = design.environment;
-    HomeColor shown = outdoors.ground;
-    for (float& channel : shown.rgb) {
-        channel = std::min(1.0f, channel * designerUpGain / rigUpGain);
-    }
-    int groundLook = homeLook(model, design, shown, outdoors.groundTexture);
+    int groundLook = homeLook(model, design, outdoors.ground, outdoors.groundTexture);
     addHomePolygon(model, {{x0, ground, z0}, {x1, ground, z0}, {x1, ground, z1}, {x0, ground, z1}},
                    up, groundLook, floorPlane(outdoors.groundTexture));
 

@@ -307,6 +307,8 @@ void readEnvironment(XmlRead* read, const char** atts) {
     HomeColor ground = color(atts, "groundColor"), sky = color(atts, "skyColor");
     environment.ground = ground.set ? ground : environment.ground;
     environment.sky = sky.set ? sky : environment.sky;
+    HomeColor light = color(atts, "lightColor");
+    environment.light = light.set ? light : environment.light;
 }
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** atts) {
