@@ -65,13 +65,18 @@ outlineCornersStand "$work/outline" "$house"
 # near-black in the house; the green baseboard runs along the front wall's
 # inside (z 0.1 to 0.11), at most 10 cm high, and not across the door (x
 # 1.04 to 1.96).
+# Colours are shaded for the way each face looks under the walk's lights,
+# so red and green are told by their hue.
 awk 'function outOfTable() { return $1 < 0.95 || $1 > 2.65 || $3 < 1.65 || $3 > 3.35 || $2 < 0 || $2 > 0.75 }
-     /^COLOR = / { colour = $3 " " $4 " " $5; dark = $3 < 0.15 && $4 < 0.15 && $5 < 0.15; next }
-     /^SHININESS/ { next }
+     /^COLOR = / { dark = $3 < 0.15 && $4 < 0.15 && $5 < 0.15
+                   colour = $3 > 0.3 && $4 < 0.05 && $5 < 0.05 ? "red" : \
+                            $4 > 0.3 && $3 < 0.05 && $5 < 0.05 ? "green" : ""; next }
+     /^EMISSION = / { if ($3 + $4 + $5 > 0) dark = 0; next } # the sky lights itself
+     /^(SHININESS|SPECULAR)/ { next }
      /=/ { colour = ""; dark = 0; next }
-     NF == 3 && colour == "1 0 0" { red++; if (outOfTable()) bad++ }
+     NF == 3 && colour == "red" { red++; if (outOfTable()) bad++ }
      NF == 3 && dark { black++; if (outOfTable()) bad++ }
-     NF == 3 && colour == "0 1 0" {
+     NF == 3 && colour == "green" {
          green++; if ($2 > 0.1 || $3 < 0.1 || $3 > 0.11 || ($1 > 1.05 && $1 < 1.95)) bad++ }
      END { printf "%d red, %d black, %d green corners, %d out of place\n", red, black, green, bad
            exit !(red > 0 && black > 0 && green > 0 && bad == 0) }' "$house/map_info/house.txt" \

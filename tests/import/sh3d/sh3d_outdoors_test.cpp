@@ -65,10 +65,9 @@ TEST(HomeOutdoors, WindowShowsTheSkyAndTheGroundLiesUnderTheFloor) {
     const Look* below = nearestLook(model, {-10, 1, -10}, {-10, -1, -10}, &along);
     ASSERT_NE(below, nullptr) << "no ground around the house";
     EXPECT_FALSE(emits(*below));
-    // Raised by the measured ratio of the designer's light to the rig's on
-    // a surface facing up, the green more than the red.
-    EXPECT_NEAR(below->color[0], 0x33 / 255.0 * 1.2042, 1e-3);
-    EXPECT_NEAR(below->color[1], 0x66 / 255.0 * 1.2042, 1e-3);
+    // In its own colour: it is shaded for the walk's lights with the rest.
+    EXPECT_NEAR(below->color[0], 0x33 / 255.0, 1e-6);
+    EXPECT_NEAR(below->color[1], 0x66 / 255.0, 1e-6);
     double groundAt = 1 - 2 * along;
     EXPECT_LT(groundAt, 0.0) << "the ground would fight with the floor";
     EXPECT_GT(groundAt, -0.1);

@@ -45,7 +45,9 @@ Look answeredLook(const Look& look, const float shade[3], float rig) {
     for (int k = 0; k < 3; k++) {
         double shown = look.color[k] * shade[k];
         answered.color[k] = (float)std::min(1.0, shown / rig);
-        answered.emission[k] += (float)std::max(0.0, shown - answered.color[k] * rig);
+        // Rounding leaves a trace of emission where the colour reached.
+        double beyond = shown - answered.color[k] * rig;
+        answered.emission[k] += beyond > shadeStep ? (float)beyond : 0.0f;
     }
     return answered;
 }
