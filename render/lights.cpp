@@ -42,7 +42,8 @@ void setupLights() {
     for (int i = 0; i < rigLightCount; i++) {
         if (*rigOn[i]) {
             // w = 0: a direction towards the light
-            const GLfloat position[4] = {rigTowards[i][0], rigTowards[i][1], rigTowards[i][2], 0.0f};
+            const GLfloat position[4] = {rigTowards[i][0], rigTowards[i][1], rigTowards[i][2],
+                                         0.0f};
             lightWhite(rigLights[i], position);
             glEnable(rigLights[i]);
         } else {

@@ -1,3 +1,4 @@
+#include "drawing.h"
 #include "map.h"
 #include "state.h"
 #include "surfaces.h"
@@ -419,6 +420,30 @@ INSTANTIATE_TEST_SUITE_P(
         LitCase{"Specular", 0, {0, 1, 1, 1}, {0.2f, 0.3f, 0.4f}, {0.6f, 0.5f, 0.4f}, 20, {0, 0, 0}},
         LitCase{"Lamp", 1, {0, 1, 1, 1}, {0.5f, 0.6f, 0.9f}, {0, 0, 0}, 0, {0, 0, 0}}),
     [](const ::testing::TestParamInfo<LitCase>& info) { return std::string(info.param.name); });
+
+// --- What the importer takes the start's lights to show ---
+
+// The importer shades a model made under other lights with rigShade: it
+// must agree with the lighting the pixels above are checked against, for
+// the switches a program starts with, whichever way a surface faces.
+TEST(RigShade, IsTheLightingEquationAtTheStart) {
+    const int start[4] = {0, 1, 1, 1};
+    setLightSwitches(0, start);
+    const Vec3 normals[] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0},       {-1, 0, 0},
+                            {0, 0, 1}, {0, 0, -1}, {0.6f, 0, 0.8f}, {-0.48f, 0.6f, -0.64f}};
+    Surface grey = {};
+    const float quarter[4] = {0.25f, 0.25f, 0.25f, 1};
+    memcpy(grey.color, quarter, sizeof quarter);
+    for (Vec3 n : normals) {
+        const float normal[3] = {n.x * 3, n.y * 3, n.z * 3}; // any length
+        Vec3 coloured = lightingEquation(materialOf(grey), rigDirections(), n, n);
+        Vec3 textured = lightingEquation(texturedGrey, rigDirections(), n, n);
+        EXPECT_NEAR(0.25f * rigShade(normal, false), coloured.x, 1e-5)
+            << n.x << " " << n.y << " " << n.z;
+        EXPECT_NEAR(std::min(1.0f, rigShade(normal, true)), textured.x, 1e-5)
+            << n.x << " " << n.y << " " << n.z;
+    }
+}
 
 // --- Pixels of textured quads ---
 

@@ -199,7 +199,8 @@ std::unique_ptr<aiMaterial> colouredMaterial(const char* name, const Surface& s)
     std::unique_ptr<aiMaterial> material(new aiMaterial);
     aiString materialName(name);
     material->AddProperty(&materialName, AI_MATKEY_NAME);
-    const float ambientRgb[3] = {s.color[0] * colouredAmbientShare, s.color[1] * colouredAmbientShare,
+    const float ambientRgb[3] = {s.color[0] * colouredAmbientShare,
+                                 s.color[1] * colouredAmbientShare,
                                  s.color[2] * colouredAmbientShare};
     aiColor4D diffuse = colourOf(s.color), ambient = colourOf(ambientRgb);
     aiColor4D specular = colourOf(s.specular), emission = colourOf(s.emission);

@@ -27,12 +27,24 @@ struct Measured {
     int shownD0, shownFF;
 };
 const Measured measured[] = {
-    {-0.9808, 0, -0.1951, 109, 128}, {-0.8315, 0, -0.5556, 108, 126}, {-0.5556, 0, -0.8315, 93, 109},
-    {-0.1951, 0, -0.9808, 106, 124}, {0.1951, 0, -0.9808, 106, 124},  {0.5556, 0, -0.8315, 93, 109},
-    {0.8315, 0, -0.5556, 108, 126},  {0.9808, 0, -0.1951, 109, 128},  {0.9808, 0, 0.1951, 114, 134},
-    {0.8315, 0, 0.5556, 121, 143},   {0.5556, 0, 0.8315, 114, 134},   {0.1951, 0, 0.9808, 129, 153},
-    {-0.1951, 0, 0.9808, 129, 153},  {-0.5556, 0, 0.8315, 114, 134},  {-0.8315, 0, 0.5556, 121, 143},
-    {-0.9808, 0, 0.1951, 114, 134},  {0, 1, 0, 176, 209},             {0, -1, 0, 99, 115},
+    {-0.9808, 0, -0.1951, 109, 128},
+    {-0.8315, 0, -0.5556, 108, 126},
+    {-0.5556, 0, -0.8315, 93, 109},
+    {-0.1951, 0, -0.9808, 106, 124},
+    {0.1951, 0, -0.9808, 106, 124},
+    {0.5556, 0, -0.8315, 93, 109},
+    {0.8315, 0, -0.5556, 108, 126},
+    {0.9808, 0, -0.1951, 109, 128},
+    {0.9808, 0, 0.1951, 114, 134},
+    {0.8315, 0, 0.5556, 121, 143},
+    {0.5556, 0, 0.8315, 114, 134},
+    {0.1951, 0, 0.9808, 129, 153},
+    {-0.1951, 0, 0.9808, 129, 153},
+    {-0.5556, 0, 0.8315, 114, 134},
+    {-0.8315, 0, 0.5556, 121, 143},
+    {-0.9808, 0, 0.1951, 114, 134},
+    {0, 1, 0, 176, 209},
+    {0, -1, 0, 99, 115},
 };
 
 std::string sixteenSidedRoom(const char* lightColour, const char* floorTexture) {
@@ -49,10 +61,9 @@ std::string sixteenSidedRoom(const char* lightColour, const char* floorTexture) 
         walls += wall;
         points += point;
     }
-    return std::string("<environment lightColor='FF") + lightColour + "'/>\n" + walls +
-           "<room " + (*floorTexture ? "" : "floorColor='FF808080' ") +
-           "ceilingColor='FF808080'>" + points + floorTexture +
-           "</room>\n";
+    return std::string("<environment lightColor='FF") + lightColour + "'/>\n" + walls + "<room " +
+           (*floorTexture ? "" : "floorColor='FF808080' ") + "ceilingColor='FF808080'>" + points +
+           floorTexture + "</room>\n";
 }
 
 struct Face {
@@ -75,7 +86,8 @@ std::vector<const Quad*> facesInside(const std::vector<Quad>& quads, Vec3 facing
         double across = std::hypot(face.middle.x, face.middle.z);
         // Inside the walls, between the floor and the ceiling: not the
         // ground under the house nor the sky over it.
-        bool inside = across < radius / 100.0 - 0.05 && face.middle.y > -0.001 && face.middle.y < 2.6;
+        bool inside =
+            across < radius / 100.0 - 0.05 && face.middle.y > -0.001 && face.middle.y < 2.6;
         if (dot(face.normal, facing) > 0.9999 && inside) {
             found.push_back(&quad);
         }
@@ -124,13 +136,13 @@ TEST(HomeLights, EveryFacingShowsAsTheDesignersViewShowsIt) {
 // cannot: the walk shows what it can.
 TEST(HomeLights, TexturedFloorIsAnsweredInItsBake) {
     // Two greys: an image of one colour is taken as that colour.
-    const std::string grey = std::string("P6\n2 1\n255\n") + std::string(3, '\x80') +
-                             std::string(3, '\x40');
-    const std::string xml = "<?xml version='1.0'?><home wallHeight='250'>" +
-                            sixteenSidedRoom("D0D0D0",
-                                             "<texture attribute='floorTexture' image='g' "
-                                             "width='50' height='50'/>") +
-                            "</home>";
+    const std::string grey =
+        std::string("P6\n2 1\n255\n") + std::string(3, '\x80') + std::string(3, '\x40');
+    const std::string xml =
+        "<?xml version='1.0'?><home wallHeight='250'>" +
+        sixteenSidedRoom("D0D0D0", "<texture attribute='floorTexture' image='g' "
+                                   "width='50' height='50'/>") +
+        "</home>";
     Model model;
     std::vector<Quad> quads =
         answeredQuads(writeHomeZip("textured.sh3d", {{"Home.xml", xml}, {"g", grey}}), &model);
