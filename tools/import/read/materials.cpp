@@ -44,6 +44,9 @@ void readColours(const aiMaterial* material, Look* look) {
     if (aiGetMaterialColor(material, AI_MATKEY_COLOR_SPECULAR, &colour) == AI_SUCCESS) {
         clampedColour(colour, strength, look->specular);
     }
+    if (aiGetMaterialColor(material, AI_MATKEY_COLOR_AMBIENT, &colour) == AI_SUCCESS) {
+        clampedColour(colour, 1.0f, look->ambient);
+    }
     if (aiGetMaterialColor(material, AI_MATKEY_COLOR_EMISSIVE, &colour) == AI_SUCCESS) {
         clampedColour(colour, 1.0f, look->emission);
     }

@@ -36,6 +36,12 @@ struct Look {
     float specular[3] = {0.0f, 0.0f, 0.0f};
     float emission[3] = {0.0f, 0.0f, 0.0f};
     float shininess = 0.0f;
+    // The colour the material shows in ambient light, where it names one of
+    // its own; negative: its colour. Only lights a model was made under use
+    // it: the map's materials take a share of the colour. (No flag beside
+    // it: looks are told apart by their bytes, and a flag would leave
+    // padding in them.)
+    float ambient[3] = {-1.0f, -1.0f, -1.0f};
     int image = -1; // index into Model::images; -1 for a coloured face
     Wrap wrapU = Wrap::Repeat, wrapV = Wrap::Repeat;
 };

@@ -22,17 +22,25 @@ float stepped(double value) {
     return (float)(std::round(value / shadeStep) * shadeStep);
 }
 
-// What the model's own lights show of a colour of 1 facing the unit normal.
-void modelShade(const ModelLights& lights, Vec3 normal, float shade[3]) {
+// What the model's own lights show of a surface facing the unit normal:
+// the ambient light on its ambient colour, the rest on its colour.
+struct ModelShade {
+    float ambient[3], lit[3];
+};
+
+ModelShade modelShade(const ModelLights& lights, Vec3 normal) {
+    ModelShade shade;
     for (int k = 0; k < 3; k++) {
-        double sum = lights.ambient[k];
+        double sum = 0.0;
         for (int i = 0; i < lights.count; i++) {
             Vec3 towards = pointAt(lights.towards[i]);
             double lit = dot(normal, towards) / length(towards);
             sum += lit > 0.0 ? lit * lights.rgb[i][k] : 0.0;
         }
-        shade[k] = stepped(sum);
+        shade.ambient[k] = lights.ambient[k];
+        shade.lit[k] = stepped(sum);
     }
+    return shade;
 }
 
 using LookKey = std::tuple<int, float, float, float, float>;
@@ -40,10 +48,11 @@ using LookKey = std::tuple<int, float, float, float, float>;
 // The look that shows `look` under the walk's lights as the model's own
 // lights showed it: what the colour cannot reach under the walk's lights
 // (a ceiling, lit here by the ambient light alone) becomes emission.
-Look answeredLook(const Look& look, const float shade[3], float rig) {
+Look answeredLook(const Look& look, const ModelShade& shade, float rig) {
     Look answered = look;
+    const float* ambient = look.ambient[0] >= 0.0f ? look.ambient : look.color;
     for (int k = 0; k < 3; k++) {
-        double shown = look.color[k] * shade[k];
+        double shown = ambient[k] * shade.ambient[k] + look.color[k] * shade.lit[k];
         answered.color[k] = (float)std::min(1.0, shown / rig);
         // Rounding leaves a trace of emission where the colour reached.
         double beyond = shown - answered.color[k] * rig;
@@ -66,18 +75,18 @@ void answerLights(const ModelLights& lights, std::vector<Quad>* quads, std::vect
         if (!(size > 0.0)) {
             continue;
         }
-        float shade[3], facing[3] = {(float)normal.x, (float)normal.y, (float)normal.z};
-        modelShade(lights, normal * (1.0 / size), shade);
+        float facing[3] = {(float)normal.x, (float)normal.y, (float)normal.z};
+        ModelShade shade = modelShade(lights, normal * (1.0 / size));
         const Look& look = (*looks)[quad.look];
         float rig = stepped(rigShade(facing, look.image >= 0));
         if (look.image >= 0) {
             // The textured material is fixed: the answer goes into the bake.
             for (int k = 0; k < 3; k++) {
-                quad.texelGain[k] = shade[k] / rig;
+                quad.texelGain[k] = (shade.ambient[k] + shade.lit[k]) / rig;
             }
             continue;
         }
-        LookKey key{quad.look, shade[0], shade[1], shade[2], rig};
+        LookKey key{quad.look, shade.lit[0], shade.lit[1], shade.lit[2], rig};
         auto found = answered.find(key);
         if (found == answered.end()) {
             looks->push_back(answeredLook(look, shade, rig));
