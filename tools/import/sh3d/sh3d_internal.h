@@ -38,6 +38,9 @@ double lowestCeiling(const HomeDesign& design);
 int homeLook(Model* model, const HomeColor& color);
 int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
              const HomeTexture& texture);
+// The home's texture images decoded into the model, named in the design;
+// one that cannot be had becomes a note and its surfaces keep their colour.
+void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 using MapPoint = std::array<double, 3>;
 // A plan point at an elevation (centimetres) as a map point (metres).
 inline MapPoint mapPoint(PlanPoint p, double elevation) {
@@ -166,9 +169,6 @@ void tiltPoint(const PieceTilt& tilt, const double q[3], double out[3]);
 // through the importer's usual path, fitted to its box and placed; what
 // cannot be read becomes a note and is left out.
 void buildFurniture(const char* path, const HomeDesign& design, Model* model);
-// The home's texture images decoded into the model, named in the design;
-// one that cannot be had becomes a note and its surfaces keep their colour.
-void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 
 // sh3d_catalogue_colours.cpp: the colour the designer gives a name of its
 // catalogue's materials, measured; false for a name it does not know.
