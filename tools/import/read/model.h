@@ -82,6 +82,10 @@ struct ImportOptions {
     bool nameLooks = false;
 };
 
+// Opacity under which a material is glass: mostly see-through, as
+// windows are, which the map can only draw opaque.
+constexpr float glassOpacity = 0.5f;
+
 // What the map cannot hold, and the faces left out, for the summary.
 struct ImportCounts {
     int64_t triangles = 0;  // read from the model, before anything is dropped
