@@ -137,12 +137,15 @@ TEST(HomeColourNames, NamesOfNoColourLeaveItAsItWas) {
     }
 }
 
-// A 1 x 1 x 1 box whose top shows the material named, under `header`
-// (mtllib lines), the rest no material at all.
-std::string boxObj(const std::string& header, const std::string& material) {
+// A 1 x 1 x 1 box whose top shows the material named, in its own group
+// when one is named, under `header` (mtllib lines), the rest no material
+// at all.
+std::string boxObj(const std::string& header, const std::string& material,
+                   const std::string& group = "") {
     return header +
            "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nv 1 1 0\nv 1 1 1\nv 0 1 1\n"
            "f 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n" +
+           (group.empty() ? "" : "g " + group + "\n") +
            (material.empty() ? "" : "usemtl " + material + "\n") + "f 5 6 7 8\n";
 }
 
@@ -154,7 +157,7 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
     enum Shows { Amber, AmberWord, Blue, Red, Ruby, TheDefault, LeftOut };
     // Faces before the first material take it: the glass cases name one of
     // no colour for the rest first, so that only the top is glass.
-    const std::string framed = "usemtl ship3\n";
+    const std::string framed = "usemtl ship3\n", pane = "sweethome3d_window_pane_1";
     struct Case {
         const char* what;
         std::string obj, mtl;
@@ -184,6 +187,14 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
          "newmtl pane\nKd 0 0 1\nd 0.2\n", "", LeftOut},
         {"its library's glass, kept", boxObj("mtllib box.mtl\n" + framed, "pane"),
          "newmtl pane\nKd 0 0 1\nd 0.2\n", "", Blue, true},
+        // The designer draws its window panes half clear, as glass, unless
+        // their material says how clear.
+        {"a window pane", boxObj(framed, "flltgrey", pane), "", "", LeftOut},
+        {"a window pane, kept", boxObj("mtllib box.mtl\n" + framed, "pane", pane),
+         "newmtl pane\nKd 0 0 1\n", "", Blue, true},
+        {"a window pane of its own clearness", boxObj("mtllib box.mtl\n" + framed, "pane", pane),
+         "newmtl pane\nKd 0 0 1\nd 0.8\n", "", Blue},
+        {"a pane of another name", boxObj(framed, "amber", "window_pane"), "", "", Amber},
     };
     for (const Case& c : cases) {
         std::string box = "y='300' width='100' depth='100' height='100' ";

@@ -80,6 +80,10 @@ struct ImportOptions {
     // A look of its own for each material, named in Model::lookNames, so
     // that a home can set the look of one material by its name.
     bool nameLooks = false;
+    // Meshes whose names begin so are glass unless their material says how
+    // clear they are: a home's window panes, which its designer draws half
+    // see-through whatever their material.
+    std::string paneNames;
 };
 
 // Opacity under which a material is glass: mostly see-through, as

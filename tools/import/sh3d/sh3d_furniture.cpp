@@ -121,6 +121,7 @@ void readFitted(zip_t* zip, const std::string& entry, const std::string& work, b
     ImportOptions options;
     options.nameLooks = true;
     options.keepGlass = keepGlass;
+    options.paneNames = "sweethome3d_window_pane";
     if (!readModel(file.c_str(), options, &fitted->model, &problem)) {
         fitted->problem = problem.text;
         return;
