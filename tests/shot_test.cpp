@@ -71,7 +71,7 @@ TEST(Overview, FramesEveryCornerOfTheHouseTightlyWithinTheFarPlane) {
         const WindowSettings& settings = c.fullScreen ? fullScreenSettings : windowedSettings;
         StartPose pose;
         double farDistance = 0;
-        ASSERT_TRUE(overviewPose(box.map, settings, c.aspect, &pose, &farDistance));
+        ASSERT_TRUE(overviewPose(box.map, settings, c.aspect, false, &pose, &farDistance));
         EXPECT_GE(farDistance, settings.farDistance);
         EXPECT_GT(pose.pitch, 0) << "looks down";
         double halfHeight = tan(settings.fieldOfView * degrees / 2), widest = 0;
@@ -102,7 +102,7 @@ TEST(Overview, FramesAHomeWithoutItsSkyAndGround) {
     BoxMap house(low, high);
     StartPose alone, withOutdoors;
     double far = 0;
-    ASSERT_TRUE(overviewPose(house.map, windowedSettings, 1.25, &alone, &far));
+    ASSERT_TRUE(overviewPose(house.map, windowedSettings, 1.25, false, &alone, &far));
     Surface surfaces[4] = {house.surfaces[0], house.surfaces[1], {}, {}};
     const float ground[4][3] = {
         {-40, -0.02f, -40}, {40, -0.02f, -40}, {40, -0.02f, 40}, {-40, -0.02f, 40}};
@@ -115,15 +115,21 @@ TEST(Overview, FramesAHomeWithoutItsSkyAndGround) {
     surfaces[2].color[1] = 0.5f;
     surfaces[3].emission[2] = 1.0f; // the sky, black but for its own light
     Map map = {surfaces, 4, 0, nullptr, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, &withOutdoors, &far));
+    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, false, &withOutdoors, &far));
     for (int axis = 0; axis < 3; axis++) {
         EXPECT_NEAR(withOutdoors.eye[axis], alone.eye[axis], 1e-4) << axis;
     }
     // Without a sky the same flat surface is part of what is shown.
     map.numSurfaces = 3;
     StartPose plain;
-    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, &plain, &far));
+    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, false, &plain, &far));
     EXPECT_GT(std::fabs(plain.eye[0] - alone.eye[0]), 10);
+    // Nor when a home's overview cut has taken its sky away with its roof.
+    StartPose cut;
+    ASSERT_TRUE(overviewPose(map, windowedSettings, 1.25, true, &cut, &far));
+    for (int axis = 0; axis < 3; axis++) {
+        EXPECT_NEAR(cut.eye[axis], alone.eye[axis], 1e-4) << axis;
+    }
 }
 
 TEST(Overview, LooksOnlyAtCornersThatAreNumbers) {
@@ -131,21 +137,22 @@ TEST(Overview, LooksOnlyAtCornersThatAreNumbers) {
     BoxMap box(low, high);
     StartPose withNan, clean;
     double farNan = 0, farClean = 0;
-    ASSERT_TRUE(overviewPose(box.map, windowedSettings, 1.25, &clean, &farClean));
+    ASSERT_TRUE(overviewPose(box.map, windowedSettings, 1.25, false, &clean, &farClean));
     box.surfaces[1].vertices[2][0] = NAN;
     box.surfaces[1].vertices[3][1] = INFINITY;
-    ASSERT_TRUE(overviewPose(box.map, windowedSettings, 1.25, &withNan, &farNan));
+    ASSERT_TRUE(overviewPose(box.map, windowedSettings, 1.25, false, &withNan, &farNan));
     for (int axis = 0; axis < 3; axis++) {
         EXPECT_FLOAT_EQ(withNan.eye[axis], clean.eye[axis]);
     }
     Map empty = {};
-    EXPECT_FALSE(overviewPose(empty, windowedSettings, 1.25, &clean, &farClean));
+    EXPECT_FALSE(overviewPose(empty, windowedSettings, 1.25, false, &clean, &farClean));
 }
 
 // A home as the importer writes it: a red floor 6 m square, its grey
 // ceiling at 2.5 m looking down, a green wall's top looking up in that
 // plane along its front, the blue floor of the level above at 2.62 m and a
-// blue roof at 4 m; with overview.txt, the importer's cut at 2.5 m.
+// blue roof at 4 m; with overview.txt, the importer's cut at 2.5 m, and
+// its outdoors: a grey ground 80 m square under it and a sky over it.
 std::string homeFolder(const std::string& name, bool withCut) {
     std::string folder = tempDir() + "/" + name;
     mkdir(folder.c_str(), 0755);
@@ -154,17 +161,23 @@ std::string homeFolder(const std::string& name, bool withCut) {
         float y, x0, z0, x1, z1;
         bool up;
         float rgb[3];
-    } flats[] = {{0, 0, 0, 6, 6, true, {1, 0, 0}},
-                 {2.5f, 0, 0, 6, 6, false, {.8f, .8f, .8f}},
-                 {2.5f, 0, 5.8f, 6, 6, true, {0, 1, 0}},
-                 {2.62f, 0, 0, 6, 6, true, {0, 0, 1}},
-                 {4, -1, -1, 7, 7, true, {0, 0, 1}}};
+        bool sky = false; // black, lit by itself
+    };
+    std::vector<Flat> flats = {{0, 0, 0, 6, 6, true, {1, 0, 0}},
+                               {2.5f, 0, 0, 6, 6, false, {.8f, .8f, .8f}},
+                               {2.5f, 0, 5.8f, 6, 6, true, {0, 1, 0}},
+                               {2.62f, 0, 0, 6, 6, true, {0, 0, 1}},
+                               {4, -1, -1, 7, 7, true, {0, 0, 1}}};
+    if (withCut) {
+        flats.push_back({-0.02f, -37, -37, 43, 43, true, {.5f, .5f, .5f}});
+        flats.push_back({40, -37, -37, 43, 43, false, {0, 0, 0}, true});
+    }
     MapWriter writer;
     EXPECT_TRUE(beginMap(&writer, (folder + "/map_info/house.txt").c_str()));
     const float start[5] = {3, 1.7f, 10, 0, 0};
     writeStart(&writer, start);
     writeTextures(&writer, {});
-    writeSurfaceCount(&writer, 5);
+    writeSurfaceCount(&writer, (int)flats.size());
     for (const Flat& f : flats) {
         // Anticlockwise seen from the side the surface looks to.
         float corners[4][2] = {{f.x0, f.z0}, {f.x0, f.z1}, {f.x1, f.z1}, {f.x1, f.z0}};
@@ -176,6 +189,7 @@ std::string homeFolder(const std::string& name, bool withCut) {
         }
         memcpy(surface.color, f.rgb, sizeof f.rgb);
         surface.color[3] = 1;
+        surface.emission[2] = f.sky ? 1.0f : 0.0f;
         surface.textureIndex = -1;
         writeSurface(&writer, surface);
     }
@@ -189,7 +203,8 @@ std::string homeFolder(const std::string& name, bool withCut) {
 TEST(Overview, AHomesOverviewShowsItsRoomsUnderTheCut) {
     // The picture's middle shows the red floor when the home is cut, the
     // blue roof when it is not (another model's overview); the wall's top in
-    // the cut's plane stays.
+    // the cut's plane stays. The home's floor fills much of the picture:
+    // its ground frames nothing though the cut took its sky.
     for (bool withCut : {true, false}) {
         SCOPED_TRACE(withCut ? "a home" : "no cut");
         std::string folder = homeFolder(withCut ? "overview-home" : "overview-model", withCut);
@@ -205,15 +220,17 @@ TEST(Overview, AHomesOverviewShowsItsRoomsUnderTheCut) {
         int red = middle[0], blue = middle[2];
         EXPECT_EQ(red > 2 * blue + 10, withCut) << red << " " << (int)middle[1] << " " << blue;
         EXPECT_EQ(blue > 2 * red + 10, !withCut) << red << " " << (int)middle[1] << " " << blue;
-        int greens = 0;
+        int greens = 0, reds = 0;
         for (int y = 0; y < picture.height; y++) {
             for (int x = 0; x < picture.width; x++) {
                 const uint8_t* p = pixel(x, y);
                 greens += p[1] > 2 * p[0] + 10 && p[1] > 2 * p[2] + 10;
+                reds += p[0] > 2 * p[1] + 10 && p[0] > 2 * p[2] + 10;
             }
         }
         if (withCut) {
             EXPECT_GT(greens, 0) << "the wall's top in the cut's plane";
+            EXPECT_GT(reds, picture.width * picture.height / 5) << "the floor framed";
         }
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # roomwalk-import on a home exactly as Sweet Home 3D writes it: the
 # designer's own classes (Debian's sweethome3d, run headless) make and save
-# it. The house imports clean with every piece of furniture, its walls'
+# it. The house imports clean with every piece of furniture (its window's
+# pane left out as glass, as the one note on it says), its walls'
 # corners stand where the designer's outline puts them, the walk starts at
 # the observer's eye and the stored viewpoint is named, and the walk shows
 # something. A room closed by an arched wall, with round and arched
@@ -49,8 +50,13 @@ outlineCornersStand() {
 
 house="$work/house"
 importClean "$work/home.sh3d" "$house"
+# The panes of the catalogue's windows are glass: one note says how many
+# faces were left out. otherNotes: the notes but that one.
+glassNote='note: [0-9]* faces of glass'
+otherNotes() { grep -v "$glassNote" "$1" || true; }
+grep -q "$glassNote" "$work/err" || fail "no glass left out [$(cat "$work/err")]"
 # Every piece read: no note leaves one out; the viewpoint is listed.
-[ "$(cat "$work/err")" = "roomwalk-import: $work/home.sh3d: note: viewpoint \"Bedroom\"" ] ||
+[ "$(otherNotes "$work/err")" = "roomwalk-import: $work/home.sh3d: note: viewpoint \"Bedroom\"" ] ||
     fail "notes [$(cat "$work/err")]"
 # The observer at (100, 450), eye 170 cm up, yaw 1.2 pi, pitch 0.2 rad.
 start="$(sed -n 3p "$house/map_info/house.txt")"
@@ -87,8 +93,9 @@ importClean "$work/arch.sh3d" "$work/arch"
 outlineCornersStand "$work/arch-outline" "$work/arch"
 [ "$(wc -l <"$work/arch-outline")" -ge 58 ] ||
     fail "the designer's arched outline is short [$(cat "$work/arch-outline")]"
-# Every piece and every cut-out shape read: no note at all.
-[ ! -s "$work/err" ] || fail "notes on the arched home [$(cat "$work/err")]"
+# Every piece and every cut-out shape read: no note but the windows' glass.
+grep -q "$glassNote" "$work/err" || fail "no glass left out of the arched home [$(cat "$work/err")]"
+[ -z "$(otherNotes "$work/err")" ] || fail "notes on the arched home [$(cat "$work/err")]"
 
 "$importer" --viewpoint Bedroom "$work/home.sh3d" "$work/bedroom" >/dev/null 2>&1 ||
     fail "--viewpoint Bedroom refused"

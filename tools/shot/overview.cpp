@@ -52,9 +52,9 @@ bool isOutdoors(const Surface& surface, double lowest) {
 
 // The bounds of the house without its outdoors, as the designer's aerial
 // view frames a home; of every surface when nothing else is left.
-Bounds boundsOf(const Map& map) {
+Bounds boundsOf(const Map& map, bool cutHome) {
     double lowest = HUGE_VAL;
-    bool sky = false;
+    bool sky = cutHome;
     for (int i = 0; i < map.numSurfaces; i++) {
         sky = sky || isSky(map.surfaces[i]);
         for (const float* corner : map.surfaces[i].vertices) {
@@ -110,10 +110,10 @@ void heightOf(const Surface& surface, double* mean, bool* facingUp) {
 
 } // namespace
 
-int cutForOverview(Map* map, const char* cutPath) {
+bool cutForOverview(Map* map, const char* cutPath) {
     FILE* file = fopen(cutPath, "r");
     if (!file) {
-        return 0; // not a home: the whole house is the overview
+        return false; // not a home: the whole house is the overview
     }
     double cut = 0;
     bool found = false;
@@ -123,7 +123,7 @@ int cutForOverview(Map* map, const char* cutPath) {
     }
     fclose(file);
     if (!found) {
-        return 0;
+        return false;
     }
     int kept = 0;
     for (int i = 0; i < map->numSurfaces; i++) {
@@ -135,14 +135,13 @@ int cutForOverview(Map* map, const char* cutPath) {
             map->surfaces[kept++] = map->surfaces[i];
         }
     }
-    int left = map->numSurfaces - kept;
     map->numSurfaces = kept;
-    return left;
+    return true;
 }
 
-bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, StartPose* pose,
-                  double* farDistance) {
-    Bounds bounds = boundsOf(map);
+bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, bool cutHome,
+                  StartPose* pose, double* farDistance) {
+    Bounds bounds = boundsOf(map, cutHome);
     if (bounds.empty) {
         return false;
     }

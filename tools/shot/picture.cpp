@@ -40,14 +40,15 @@ void readTexture(const char* fileName, Bitmap* bitmap) {
     }
 }
 
-StartPose poseFor(const Map& map, const ShotView& view) {
+StartPose poseFor(const Map& map, const ShotView& view, bool cutHome) {
     if (view.kind == ViewKind::Pose) {
         return view.pose;
     }
     StartPose pose = startPoseOf(map);
     double farDistance = windowSettings.farDistance;
     if (view.kind == ViewKind::Overview &&
-        overviewPose(map, windowSettings, (double)view.width / view.height, &pose, &farDistance)) {
+        overviewPose(map, windowSettings, (double)view.width / view.height, cutHome, &pose,
+                     &farDistance)) {
         // Only the overview looks from outside the far plane the programs
         // use; any other view is drawn with theirs.
         windowSettings.farDistance = farDistance;
@@ -87,11 +88,12 @@ bool openHouseDrawing(const std::string& houseFolder, const ShotView& view, Hous
         return false;
     }
     windowSettings = view.fullScreen ? fullScreenSettings : windowedSettings;
-    if (view.kind == ViewKind::Overview) {
-        cutForOverview(drawing->map.get(), overviewCutPath);
-    }
+    // The cut takes a home's sky away with its roof: framing then has to be
+    // told the ground is the home's.
+    bool cutHome =
+        view.kind == ViewKind::Overview && cutForOverview(drawing->map.get(), overviewCutPath);
     drawing->start = startPoseOf(*drawing->map);
-    drawing->pose = poseFor(*drawing->map, view);
+    drawing->pose = poseFor(*drawing->map, view, cutHome);
     drawing->width = view.width;
     drawing->height = view.height;
 

@@ -30,16 +30,17 @@ struct ShotView {
 // in front, a little to the right, framed in a picture of that aspect with
 // the settings' field of view. *farDistance gets the far plane that keeps
 // all of it, at least the settings' own. False when the map has no surface
-// with finite corners.
-bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, StartPose* pose,
-                  double* farDistance);
+// with finite corners. A home's sky and ground frame nothing: a home is
+// known by its sky, or told (cutHome) once its cut has taken the sky away.
+bool overviewPose(const Map& map, const WindowSettings& settings, double aspect, bool cutHome,
+                  StartPose* pose, double* farDistance);
 
 // The overview of a home shows its rooms, as its designer's aerial view
 // does: when the house folder holds the importer's map_info/overview.txt
 // ("cut-above Y"), the surfaces at or above that height are left out of
 // the map (its ceilings, upper levels and roof), save the faces looking up
-// in that plane, the walls' tops. Returns how many were left out.
-int cutForOverview(Map* map, const char* cutPath);
+// in that plane, the walls' tops. Returns whether it was cut so.
+bool cutForOverview(Map* map, const char* cutPath);
 
 // An RGBA picture, rows from the top down.
 struct Picture {
@@ -102,8 +103,8 @@ bool drawInputs(const std::vector<std::string>& inputs, const std::string& work,
 // false with the problem, or with *stopped set by a stop signal. An import
 // that takes more than seconds (when over 0) is ended and refused.
 bool houseToDraw(const std::vector<std::string>& inputs, const std::string& work,
-                 const std::vector<std::string>& importOptions, double seconds,
-                 std::string* house, Diagnostic* problem, int* stopped);
+                 const std::vector<std::string>& importOptions, double seconds, std::string* house,
+                 Diagnostic* problem, int* stopped);
 
 // The two programs; each returns its exit status.
 int runShot(int argc, char** argv);

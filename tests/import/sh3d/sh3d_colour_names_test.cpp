@@ -137,24 +137,33 @@ TEST(HomeColourNames, NamesOfNoColourLeaveItAsItWas) {
     }
 }
 
-// A 1 x 1 x 1 box whose top shows the material named, under `header`
-// (mtllib lines), the rest no material at all.
-std::string boxObj(const std::string& header, const std::string& material) {
+// A 1 x 1 x 1 box whose top shows the material named, in its own group
+// when one is named, under `header` (mtllib lines), the rest no material
+// at all.
+std::string boxObj(const std::string& header, const std::string& material,
+                   const std::string& group = "") {
     return header +
            "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nv 1 1 0\nv 1 1 1\nv 0 1 1\n"
            "f 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n" +
+           (group.empty() ? "" : "g " + group + "\n") +
            (material.empty() ? "" : "usemtl " + material + "\n") + "f 5 6 7 8\n";
 }
 
 TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
     // The box's top seen from above at (2, 3); the second box, at (5, 3),
-    // names no material at all and shows the default.
-    enum Shows { Amber, AmberWord, Blue, Red, TheDefault };
+    // names no material at all and shows the default. Glass, the names the
+    // designer draws see-through as the materials the library makes mostly
+    // clear, leaves the top out (two triangles counted) unless kept.
+    enum Shows { Amber, AmberWord, Blue, Red, Ruby, TheDefault, LeftOut };
+    // Faces before the first material take it: the glass cases name one of
+    // no colour for the rest first, so that only the top is glass.
+    const std::string framed = "usemtl ship3\n", pane = "sweethome3d_window_pane_1";
     struct Case {
         const char* what;
         std::string obj, mtl;
         const char* dress;
         Shows top;
+        bool keepGlass = false;
     } cases[] = {
         {"no library", boxObj("", "amber"), "", "", Amber},
         {"a variant of the word", boxObj("", "flamber2"), "", "", AmberWord},
@@ -170,6 +179,22 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         {"a name of no colour", boxObj("", "ship3"), "", "", TheDefault},
         {"the design's material over it", boxObj("", "amber"), "",
          "<material name='amber' color='FFFF0000'/>", Red},
+        {"a see-through name is glass", boxObj(framed, "ruby"), "", "", LeftOut},
+        {"a see-through name, glass kept", boxObj(framed, "ruby"), "", "", Ruby, true},
+        {"its library defines the see-through name", boxObj("mtllib box.mtl\n" + framed, "ruby"),
+         "newmtl ruby\nKd 0 0 1\n", "", Blue},
+        {"its library's glass", boxObj("mtllib box.mtl\n" + framed, "pane"),
+         "newmtl pane\nKd 0 0 1\nd 0.2\n", "", LeftOut},
+        {"its library's glass, kept", boxObj("mtllib box.mtl\n" + framed, "pane"),
+         "newmtl pane\nKd 0 0 1\nd 0.2\n", "", Blue, true},
+        // The designer draws its window panes half clear, as glass, unless
+        // their material says how clear.
+        {"a window pane", boxObj(framed, "flltgrey", pane), "", "", LeftOut},
+        {"a window pane, kept", boxObj("mtllib box.mtl\n" + framed, "pane", pane),
+         "newmtl pane\nKd 0 0 1\n", "", Blue, true},
+        {"a window pane of its own clearness", boxObj("mtllib box.mtl\n" + framed, "pane", pane),
+         "newmtl pane\nKd 0 0 1\nd 0.8\n", "", Blue},
+        {"a pane of another name", boxObj(framed, "amber", "window_pane"), "", "", Amber},
     };
     for (const Case& c : cases) {
         std::string box = "y='300' width='100' depth='100' height='100' ";
@@ -184,19 +209,30 @@ TEST(HomeColourNames, PiecesShowTheColoursTheirModelsNameButNeverDefine) {
         if (!c.mtl.empty()) {
             entries.push_back({"3/box.mtl", c.mtl});
         }
-        Model model = readHomeModelOf(writeHomeZip(testNameOf(c.what) + ".sh3d", entries));
+        ImportOptions options;
+        options.keepGlass = c.keepGlass;
+        Model model = readHomeModelOf(writeHomeZip(testNameOf(c.what) + ".sh3d", entries), options);
+        EXPECT_EQ(model.counts.glass, c.top == LeftOut ? 2 : 0) << c.what;
+        if (c.top == LeftOut) {
+            std::optional<double> height = rayTop(model, 2.0, 3.0);
+            ASSERT_TRUE(height.has_value()) << c.what;
+            EXPECT_LT(*height, 0.5) << c.what << ": the glass top is drawn";
+            continue;
+        }
         int top = rayTopLook(model, 2.0, 3.0), plain = rayTopLook(model, 5.0, 3.0);
         ASSERT_GE(top, 0) << c.what;
         ASSERT_GE(plain, 0) << c.what;
         const float* rgb = model.looks[(size_t)top].color;
         const float* fallback = model.looks[(size_t)plain].color;
-        float amber[3], word[3], blue[3] = {0, 0, 1}, red[3] = {1, 0, 0};
+        float amber[3], word[3], blue[3] = {0, 0, 1}, red[3] = {1, 0, 0}, ruby[3];
         ASSERT_TRUE(colourOfMaterialName("amber", amber));
+        ASSERT_TRUE(catalogueColourOf("ruby", ruby));
         ASSERT_TRUE(colourOfMaterialName("Amber", word));
         const float* want = c.top == Amber       ? amber
                             : c.top == AmberWord ? word
                             : c.top == Blue      ? blue
                             : c.top == Red       ? red
+                            : c.top == Ruby      ? ruby
                                                  : fallback;
         for (int i = 0; i < 3; i++) {
             EXPECT_NEAR(rgb[i], want[i], 1e-6) << c.what << " channel " << i;

@@ -57,10 +57,6 @@ void readColours(const aiMaterial* material, Look* look) {
     }
 }
 
-// Opacity under which a material is glass: mostly see-through, as
-// windows are, which the map can only draw opaque.
-const float glassOpacity = 0.5f;
-
 void readSides(const aiMaterial* material, MaterialInfo* info) {
     int twoSided = 0;
     if (aiGetMaterialInteger(material, AI_MATKEY_TWOSIDED, &twoSided) == AI_SUCCESS) {

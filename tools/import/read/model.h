@@ -86,7 +86,15 @@ struct ImportOptions {
     // A look of its own for each material, named in Model::lookNames, so
     // that a home can set the look of one material by its name.
     bool nameLooks = false;
+    // Meshes whose names begin so are glass unless their material says how
+    // clear they are: a home's window panes, which its designer draws half
+    // see-through whatever their material.
+    std::string paneNames;
 };
+
+// Opacity under which a material is glass: mostly see-through, as
+// windows are, which the map can only draw opaque.
+constexpr float glassOpacity = 0.5f;
 
 // What the map cannot hold, and the faces left out, for the summary.
 struct ImportCounts {

@@ -284,6 +284,7 @@ bool readWith(const char* path, const uint8_t* bytes, size_t size, const char* f
     reader.strict = options.strict;
     reader.keepGlass = options.keepGlass;
     reader.nameLooks = options.nameLooks;
+    reader.paneNames = options.paneNames;
     readMaterials(&reader);
     if (!reader.keepGlass && allGlass(reader)) {
         reader.keepGlass = true;

@@ -139,7 +139,10 @@ bool readMesh(SceneReader* reader, const aiMesh* mesh, const Matrix& world) {
         return true;
     }
     const MaterialInfo& material = reader->materials[mesh->mMaterialIndex];
-    if (material.glass && !reader->keepGlass) {
+    const std::string& pane = reader->paneNames;
+    bool paneGlass = !pane.empty() && !material.transparent &&
+                     strncmp(mesh->mName.C_Str(), pane.c_str(), pane.size()) == 0;
+    if ((material.glass || paneGlass) && !reader->keepGlass) {
         reader->materials[mesh->mMaterialIndex].used = true;
         reader->model->counts.glass += mesh->mNumFaces;
         reader->model->counts.triangles += mesh->mNumFaces;

@@ -33,10 +33,11 @@ struct SceneReader {
     const aiScene* scene;
     Matrix toMap;
     Model* model;
-    bool filesAllowed; // false for a model read from memory
-    bool strict;       // an image that cannot be had refuses the model
-    bool keepGlass;    // --keep-glass: glass is drawn opaque, not left out
-    bool nameLooks;    // a look per material, named
+    bool filesAllowed;     // false for a model read from memory
+    bool strict;           // an image that cannot be had refuses the model
+    bool keepGlass;        // --keep-glass: glass is drawn opaque, not left out
+    bool nameLooks;        // a look per material, named
+    std::string paneNames; // ImportOptions::paneNames
     std::vector<MaterialInfo> materials;
     std::vector<int> materialLook; // per material: its look, once its image is known
     std::map<std::string, int> imageIndex;

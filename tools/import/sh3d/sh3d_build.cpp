@@ -110,7 +110,7 @@ bool readHome(const char* path, const ImportOptions& options, Model* model, Diag
         }
         model->notes.push_back("viewpoint \"" + viewpoint.name + "\"");
     }
-    buildFurniture(path, design, model);
+    buildFurniture(path, design, options.keepGlass, model);
     model->hasOverviewCut = true;
     model->overviewCut = inMetres(lowestCeiling(design));
     applyHomeOptions(options, model);

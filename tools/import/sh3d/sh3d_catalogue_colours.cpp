@@ -92,5 +92,5 @@ bool catalogueColourOf(const std::string& name, float rgb[3]) {
 
 bool catalogueSeeThrough(const std::string& name) {
     const MeasuredColour* measured = measuredColourOf(name);
-    return measured && measured->transparency > 0;
+    return measured && 1.0f - measured->transparency < glassOpacity;
 }

@@ -5,7 +5,8 @@
 // default grey. The names of the designer's catalogue take the colours it
 // gives them (sh3d_catalogue_colours.cpp); other names are read as colour
 // words with our own colours for what they mean; a name neither knows
-// keeps the default, and nothing is left out.
+// keeps the default. Those the designer draws mostly see-through are glass,
+// which the furniture leaves out unless kept.
 #include "sh3d_internal.h"
 
 #include <algorithm>
@@ -158,17 +159,20 @@ bool colourOfMaterialName(const std::string& name, float rgb[3]) {
            (shadeOf(word, rgb) || (startsWith(word, "fl") && shadeOf(word.substr(2), rgb)));
 }
 
-void colourUndefinedMaterials(const std::string& file, Model* model) {
+std::vector<bool> colourUndefinedMaterials(const std::string& file, Model* model) {
+    std::vector<bool> glass(model->looks.size(), false);
     std::string lower = file;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     if (!endsWith(lower, ".obj") || model->lookNames.empty()) {
-        return;
+        return glass;
     }
     std::set<std::string> defined = definedMaterials(file);
     for (size_t i = 0; i < model->looks.size() && i < model->lookNames.size(); i++) {
         Look& look = model->looks[i];
         if (look.image < 0 && !defined.count(model->lookNames[i])) {
             colourOfMaterialName(model->lookNames[i], look.color);
+            glass[i] = catalogueSeeThrough(model->lookNames[i]);
         }
     }
+    return glass;
 }

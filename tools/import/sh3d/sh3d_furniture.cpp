@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <unistd.h>
 #include <zip.h>
 
@@ -25,6 +24,10 @@ const int64_t maxModelEntries = 1000;
 struct Fitted {
     Model model;
     double low[3], high[3]; // the turned model's bounds
+    // Looks the designer draws as glass by their catalogue name alone; the
+    // glass the model's own library defines the reader already left out
+    // (counted in model.counts), unless kept.
+    std::vector<bool> glass;
     bool read = false;
     std::string problem;
     int imageBase = -1; // where its images went in the house, once placed
@@ -106,7 +109,8 @@ std::string unpackModel(zip_t* zip, const std::string& entry, const std::string&
     return work + "/" + entry;
 }
 
-void readFitted(zip_t* zip, const std::string& entry, const std::string& work, Fitted* fitted) {
+void readFitted(zip_t* zip, const std::string& entry, const std::string& work, bool keepGlass,
+                Fitted* fitted) {
     std::string error;
     std::string file = unpackModel(zip, entry, work, &error);
     Diagnostic problem;
@@ -116,11 +120,13 @@ void readFitted(zip_t* zip, const std::string& entry, const std::string& work, F
     }
     ImportOptions options;
     options.nameLooks = true;
+    options.keepGlass = keepGlass;
+    options.paneNames = "sweethome3d_window_pane";
     if (!readModel(file.c_str(), options, &fitted->model, &problem)) {
         fitted->problem = problem.text;
         return;
     }
-    colourUndefinedMaterials(file, &fitted->model);
+    fitted->glass = colourUndefinedMaterials(file, &fitted->model);
     fitted->read = true;
 }
 
@@ -234,7 +240,9 @@ void tileFace(const double q[3][3], const HomeTexture& texture, float uv[3][2]) 
 }
 
 // The model's images go into the house once, shared by all its pieces.
-void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted, Model* model) {
+// Its glass is left out of each piece and counted there, unless kept.
+void placePiece(const HomeDesign& design, const HomePiece& piece, bool keepGlass, Fitted* fitted,
+                Model* model) {
     const Model& part = fitted->model;
     if (fitted->imageBase < 0) {
         fitted->imageBase = (int)model->images.size();
@@ -272,8 +280,13 @@ void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted
     const double* m = piece.rotation;
     double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                  m[2] * (m[3] * m[7] - m[4] * m[6]);
+    model->counts.glass += part.counts.glass;
     for (size_t j = 0; j < part.triangles.size(); j++) {
         const Triangle& t = part.triangles[j];
+        if (!keepGlass && fitted->glass[(size_t)t.look]) {
+            model->counts.glass++;
+            continue;
+        }
         double corners[3][3], q[3][3];
         for (int k = 0; k < 3; k++) {
             double r[3];
@@ -299,7 +312,7 @@ void placePiece(const HomeDesign& design, const HomePiece& piece, Fitted* fitted
 
 } // namespace
 
-void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
+void buildFurniture(const char* path, const HomeDesign& design, bool keepGlass, Model* model) {
     if (design.pieces.empty()) {
         return;
     }
@@ -320,7 +333,7 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
     for (const HomePiece& piece : design.pieces) {
         Fitted& fitted = models[piece.model];
         if (!fitted.read && fitted.problem.empty()) {
-            readFitted(zip, piece.model, work, &fitted);
+            readFitted(zip, piece.model, work, keepGlass, &fitted);
         }
         if (!fitted.read || piece.width <= 0 || piece.height <= 0 || piece.depth <= 0) {
             left++;
@@ -331,68 +344,11 @@ void buildFurniture(const char* path, const HomeDesign& design, Model* model) {
             continue;
         }
         bounds(piece, &fitted);
-        placePiece(design, piece, &fitted, model);
+        placePiece(design, piece, keepGlass, &fitted, model);
     }
     if (left > 5) {
         model->notes.push_back(std::to_string(left - 5) + " more pieces are left out");
     }
     zip_close(zip);
     removeTree(work);
-}
-
-void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
-    std::vector<const HomeTexture*> textures = {&design->environment.groundTexture};
-    for (const HomeWall& wall : design->walls) {
-        textures.push_back(&wall.leftTexture), textures.push_back(&wall.rightTexture);
-    }
-    for (const HomeRoom& room : design->rooms) {
-        textures.push_back(&room.floorTexture), textures.push_back(&room.ceilingTexture);
-    }
-    for (const HomeWall& wall : design->walls) {
-        textures.push_back(&wall.leftBaseboard.texture);
-        textures.push_back(&wall.rightBaseboard.texture);
-    }
-    for (const HomePiece& piece : design->pieces) {
-        textures.push_back(&piece.texture);
-        for (const HomeMaterial& material : piece.materials) {
-            textures.push_back(&material.texture);
-        }
-    }
-    int code = 0;
-    zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
-    std::set<std::string> pastCap;
-    for (const HomeTexture* texture : textures) {
-        if (!zip || texture->image.empty() || design->images.count(texture->image)) {
-            continue;
-        }
-        if (design->images.size() >= (size_t)maxHomeTextures) {
-            pastCap.insert(texture->image);
-            continue;
-        }
-        design->images[texture->image] = -1;
-        std::string bytes, error;
-        Image image;
-        const char* reason = "";
-        if (unpackHomeEntry(zip, texture->image.c_str(), maxPieceEntryBytes, &bytes, &error)) {
-            image.rgb.reset(decodePixels((const uint8_t*)bytes.data(), bytes.size(), &image.width,
-                                         &image.height, &reason));
-            error = image.rgb ? "" : std::string("it cannot be decoded: ") + reason;
-        }
-        if (!error.empty()) {
-            model->notes.push_back("texture \"" + texture->image + "\" is left out, " +
-                                   "its surfaces show their colour: " + error);
-            continue;
-        }
-        image.name = "home-" + texture->image;
-        model->images.push_back(std::move(image));
-        design->images[texture->image] = (int)model->images.size() - 1;
-    }
-    if (!pastCap.empty()) {
-        model->notes.push_back(std::to_string(pastCap.size()) + " textures past the " +
-                               std::to_string(maxHomeTextures) +
-                               " a home may hold are left out, their surfaces show their colour");
-    }
-    if (zip) {
-        zip_close(zip);
-    }
 }

@@ -38,6 +38,9 @@ double lowestCeiling(const HomeDesign& design);
 int homeLook(Model* model, const HomeColor& color);
 int homeLook(Model* model, const HomeDesign& design, const HomeColor& color,
              const HomeTexture& texture);
+// The home's texture images decoded into the model, named in the design;
+// one that cannot be had becomes a note and its surfaces keep their colour.
+void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
 using MapPoint = std::array<double, 3>;
 // A plan point at an elevation (centimetres) as a map point (metres).
 inline MapPoint mapPoint(PlanPoint p, double elevation) {
@@ -164,16 +167,14 @@ void tiltPoint(const PieceTilt& tilt, const double q[3], double out[3]);
 
 // sh3d_furniture.cpp: each piece's model read from the home's entries
 // through the importer's usual path, fitted to its box and placed; what
-// cannot be read becomes a note and is left out.
-void buildFurniture(const char* path, const HomeDesign& design, Model* model);
-// The home's texture images decoded into the model, named in the design;
-// one that cannot be had becomes a note and its surfaces keep their colour.
-void loadHomeTextures(const char* path, HomeDesign* design, Model* model);
+// cannot be read becomes a note and is left out. Glass is left out too, and
+// counted, unless kept (drawn opaque).
+void buildFurniture(const char* path, const HomeDesign& design, bool keepGlass, Model* model);
 
 // sh3d_catalogue_colours.cpp: the colour the designer gives a name of its
 // catalogue's materials, measured; false for a name it does not know.
 bool catalogueColourOf(const std::string& name, float rgb[3]);
-// Whether the designer draws that name see-through (glass).
+// Whether the designer draws that name mostly see-through: glass.
 bool catalogueSeeThrough(const std::string& name);
 
 // sh3d_colour_names.cpp: the colour a material's name names ("amber",
@@ -181,8 +182,9 @@ bool catalogueSeeThrough(const std::string& name);
 // names none.
 bool colourOfMaterialName(const std::string& name, float rgb[3]);
 // Materials of an OBJ model that it names but no material library of it
-// defines take the colour their names name.
-void colourUndefinedMaterials(const std::string& file, Model* model);
+// defines take the colour their names name; for each look, whether it is
+// one the designer draws as glass.
+std::vector<bool> colourUndefinedMaterials(const std::string& file, Model* model);
 
 // sh3d_outdoors.cpp: the home's ground, a square at its feet a little
 // under its lowest floor, and its sky, a box around it facing in and lit

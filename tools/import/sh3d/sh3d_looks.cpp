@@ -1,8 +1,11 @@
 // The looks of a home's surfaces and its flat polygons as the model's
-// triangles: what every builder of the home draws with.
+// triangles: what every builder of the home draws with; and the texture
+// images the home holds, decoded once for all of them.
 #include "sh3d_internal.h"
 
 #include <cmath>
+#include <set>
+#include <zip.h>
 
 namespace {
 
@@ -100,4 +103,61 @@ TexturePlane floorPlane(const HomeTexture& texture) {
     plane.u[0] = centimetresPerMetre / texture.width;
     plane.v[2] = -centimetresPerMetre / texture.height;
     return plane;
+}
+
+void loadHomeTextures(const char* path, HomeDesign* design, Model* model) {
+    std::vector<const HomeTexture*> textures = {&design->environment.groundTexture};
+    for (const HomeWall& wall : design->walls) {
+        textures.push_back(&wall.leftTexture), textures.push_back(&wall.rightTexture);
+    }
+    for (const HomeRoom& room : design->rooms) {
+        textures.push_back(&room.floorTexture), textures.push_back(&room.ceilingTexture);
+    }
+    for (const HomeWall& wall : design->walls) {
+        textures.push_back(&wall.leftBaseboard.texture);
+        textures.push_back(&wall.rightBaseboard.texture);
+    }
+    for (const HomePiece& piece : design->pieces) {
+        textures.push_back(&piece.texture);
+        for (const HomeMaterial& material : piece.materials) {
+            textures.push_back(&material.texture);
+        }
+    }
+    int code = 0;
+    zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
+    std::set<std::string> pastCap;
+    for (const HomeTexture* texture : textures) {
+        if (!zip || texture->image.empty() || design->images.count(texture->image)) {
+            continue;
+        }
+        if (design->images.size() >= (size_t)maxHomeTextures) {
+            pastCap.insert(texture->image);
+            continue;
+        }
+        design->images[texture->image] = -1;
+        std::string bytes, error;
+        Image image;
+        const char* reason = "";
+        if (unpackHomeEntry(zip, texture->image.c_str(), maxPieceEntryBytes, &bytes, &error)) {
+            image.rgb.reset(decodePixels((const uint8_t*)bytes.data(), bytes.size(), &image.width,
+                                         &image.height, &reason));
+            error = image.rgb ? "" : std::string("it cannot be decoded: ") + reason;
+        }
+        if (!error.empty()) {
+            model->notes.push_back("texture \"" + texture->image + "\" is left out, " +
+                                   "its surfaces show their colour: " + error);
+            continue;
+        }
+        image.name = "home-" + texture->image;
+        model->images.push_back(std::move(image));
+        design->images[texture->image] = (int)model->images.size() - 1;
+    }
+    if (!pastCap.empty()) {
+        model->notes.push_back(std::to_string(pastCap.size()) + " textures past the " +
+                               std::to_string(maxHomeTextures) +
+                               " a home may hold are left out, their surfaces show their colour");
+    }
+    if (zip) {
+        zip_close(zip);
+    }
 }
