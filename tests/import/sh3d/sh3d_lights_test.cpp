@@ -161,6 +161,46 @@ TEST(HomeLights, TexturedFloorIsAnsweredInItsBake) {
     }
 }
 
+// The catalogue's "white" shows 0.4 in the designer's ambient light, not
+// its full colour (its loader's material, read back), so the underside of
+// a white box, lit only by the ambient light and the light from below,
+// shows 0.2 x 0.4 + 0.7 x D0/FF, 166, and a side facing -z 183; a white the
+// design sets over it is its own ambient colour: 197 and 213.
+TEST(HomeLights, CatalogueNamesShowByTheirOwnAmbientColour) {
+    const std::string box = "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nv 1 1 0\nv 1 1 1\n"
+                            "v 0 1 1\nusemtl white\nf 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\n"
+                            "f 3 4 8 7\nf 4 1 5 8\nf 5 6 7 8\n";
+    struct Case {
+        const char* what;
+        const char* dress;
+        double under, side;
+    } cases[] = {
+        {"the catalogue's white", "", 166, 183},
+        {"white set by the design", "<material name='white' color='FFFFFFFF'/>", 197, 213},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string xml = std::string("<?xml version='1.0'?><home wallHeight='250'>"
+                                      "<pieceOfFurniture name='box' x='200' y='300' "
+                                      "elevation='50' width='100' depth='100' height='100' "
+                                      "model='3/box.obj'>") +
+                          c.dress + "</pieceOfFurniture></home>";
+        Model model;
+        std::vector<Quad> quads = answeredQuads(
+            writeHomeZip("white.sh3d", {{"Home.xml", xml}, {"3/box.obj", box}}), &model);
+        int seen = 0;
+        for (const Quad& quad : quads) {
+            Face face = faceOf(quad);
+            double want = face.normal.y < -0.999 ? c.under : face.normal.z < -0.999 ? c.side : -1;
+            if (want >= 0) {
+                EXPECT_NEAR(shownColoured(quad, model.looks[(size_t)quad.look], 0), want, 2.5);
+                seen++;
+            }
+        }
+        EXPECT_GE(seen, 2);
+    }
+}
+
 // Nothing but a home brings its lights: a model's looks stay as they are.
 TEST(HomeLights, ModelWithoutLightsIsLeftAlone) {
     std::vector<Look> looks(1);

@@ -171,6 +171,7 @@ std::vector<bool> colourUndefinedMaterials(const std::string& file, Model* model
         Look& look = model->looks[i];
         if (look.image < 0 && !defined.count(model->lookNames[i])) {
             colourOfMaterialName(model->lookNames[i], look.color);
+            catalogueAmbientOf(model->lookNames[i], look.ambient);
             glass[i] = catalogueSeeThrough(model->lookNames[i]);
         }
     }

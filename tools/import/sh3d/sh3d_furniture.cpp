@@ -194,6 +194,8 @@ int placedLook(const HomeDesign& design, const Look& own, int imageBase, const O
     if (over.color) {
         look.image = -1;
         std::copy(over.color->rgb, over.color->rgb + 3, look.color);
+        // The designer lights a colour it sets in that colour alone.
+        std::fill(look.ambient, look.ambient + 3, -1.0f);
     } else if (imageOf(design, over.texture) >= 0) {
         look.image = imageOf(design, over.texture);
         look.wrapU = look.wrapV = Wrap::Repeat;

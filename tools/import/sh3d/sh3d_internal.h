@@ -176,6 +176,8 @@ void buildFurniture(const char* path, const HomeDesign& design, bool keepGlass, 
 bool catalogueColourOf(const std::string& name, float rgb[3]);
 // Whether the designer draws that name mostly see-through: glass.
 bool catalogueSeeThrough(const std::string& name);
+// Its ambient colour likewise, which the designer's lights show it by.
+bool catalogueAmbientOf(const std::string& name, float rgb[3]);
 
 // sh3d_colour_names.cpp: the colour a material's name names ("amber",
 // "flltgrey", "bone2"), or false, leaving rgb as it was, for a name that

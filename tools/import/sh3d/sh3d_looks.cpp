@@ -65,7 +65,8 @@ void addHomePolygon(Model* model, const std::vector<MapPoint>& corners, const do
 int homeLook(Model* model, const HomeColor& color) {
     for (size_t i = 0; i < model->looks.size(); i++) {
         const Look& look = model->looks[i];
-        bool lit = look.emission[0] == 0 && look.emission[1] == 0 && look.emission[2] == 0;
+        bool lit = look.emission[0] == 0 && look.emission[1] == 0 && look.emission[2] == 0 &&
+                   look.ambient[0] < 0; // a piece's material of its own is not the home's
         if (look.image < 0 && lit && look.color[0] == color.rgb[0] &&
             look.color[1] == color.rgb[1] && look.color[2] == color.rgb[2]) {
             return (int)i;
