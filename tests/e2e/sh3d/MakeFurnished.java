@@ -2,7 +2,8 @@
 // catalogue, in the style of homes people draw: four rooms, doors and
 // windows, curtains, sofas and armchairs, bookcases, a piano, plants,
 // flowers, pendant and floor lamps (docs/before-after.md's furnished home,
-// 80,006 triangles). Usage: java MakeFurnished OUT.sh3d
+// 80,006 triangles), with the observer in the living room and viewpoints
+// stored in the bedroom and the dining room. Usage: java MakeFurnished OUT.sh3d
 import com.eteks.sweethome3d.io.DefaultFurnitureCatalog;
 import com.eteks.sweethome3d.io.HomeFileRecorder;
 import com.eteks.sweethome3d.model.*;
@@ -34,6 +35,18 @@ public class MakeFurnished {
 
     static void wall(Home home, float x0, float y0, float x1, float y1, float t) {
         home.addWall(new Wall(x0, y0, x1, y1, t, 250));
+    }
+
+    // A viewpoint the designer stores: the observer's eye elsewhere.
+    static Camera viewpoint(ObserverCamera observer, String name, float x, float y, float yaw) {
+        Camera camera = observer.clone();
+        camera.setName(name);
+        camera.setX(x);
+        camera.setY(y);
+        camera.setZ(170);
+        camera.setYaw(yaw);
+        camera.setPitch(0.15f);
+        return camera;
     }
 
     public static void main(String[] args) throws Exception {
@@ -89,6 +102,9 @@ public class MakeFurnished {
         ObserverCamera observer = home.getObserverCamera();
         observer.setX(450); observer.setY(350); observer.setYaw((float) (Math.PI * 0.75)); observer.setPitch(0.15f);
         home.setCamera(observer);
+        home.setStoredCameras(java.util.Arrays.asList(
+            viewpoint(observer, "Bedroom", 480, 420, (float) (Math.PI / 4)),
+            viewpoint(observer, "Dining", 560, 60, 5.38f)));
         new HomeFileRecorder(0, false, null, false, true).writeHome(home, args[0]);
     }
 }

@@ -4,7 +4,7 @@
 // the dining room, a tiled hall, a study), an upper floor saved hidden, as
 // one is while its plan below is drawn, and a roof of tilted boxes on a
 // level of its own. The observer stands in the living room looking across
-// it. Usage: java MakeStoreys OUT.sh3d [outside]   (outside: the observer
+// it; viewpoints are stored in the dining room and the study. Usage: java MakeStoreys OUT.sh3d [outside]   (outside: the observer
 // stands out in the garden, looking at the house and its roof)
 import com.eteks.sweethome3d.io.DefaultFurnitureCatalog;
 import com.eteks.sweethome3d.io.DefaultTexturesCatalog;
@@ -151,6 +151,9 @@ public class MakeStoreys {
             observer.setYaw(P * 1.25f); observer.setPitch(0.1f);
         }
         home.setCamera(observer);
+        home.setStoredCameras(java.util.Arrays.asList(
+            MakeFurnished.viewpoint(observer, "Dining", 590, 50, 5.64f),
+            MakeFurnished.viewpoint(observer, "Study", 880, 680, 1.98f)));
         new HomeFileRecorder(0, false, null, false, true).writeHome(home, args[0]);
     }
 }
