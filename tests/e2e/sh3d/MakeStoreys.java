@@ -6,25 +6,15 @@
 // level of its own. The observer stands in the living room looking across
 // it; viewpoints are stored in the dining room and the study. Usage: java MakeStoreys OUT.sh3d [outside]   (outside: the observer
 // stands out in the garden, looking at the house and its roof)
-import com.eteks.sweethome3d.io.DefaultFurnitureCatalog;
 import com.eteks.sweethome3d.io.DefaultTexturesCatalog;
 import com.eteks.sweethome3d.io.HomeFileRecorder;
 import com.eteks.sweethome3d.model.*;
 
 public class MakeStoreys {
-    static FurnitureCatalog catalog = new DefaultFurnitureCatalog();
     static TexturesCatalog textures = new DefaultTexturesCatalog();
     static final float P = (float) Math.PI;
     static Home home = new Home();
     static Level level;
-
-    static CatalogPieceOfFurniture find(String name, int nth) {
-        int seen = 0;
-        for (FurnitureCategory category : catalog.getCategories())
-            for (CatalogPieceOfFurniture piece : category.getFurniture())
-                if (piece.getName().equals(name) && seen++ == nth) return piece;
-        throw new IllegalArgumentException("the catalogue has no " + name);
-    }
 
     static HomeTexture texture(String category, String name) {
         for (TexturesCategory c : textures.getCategories())
@@ -37,13 +27,7 @@ public class MakeStoreys {
         return place(name, 0, x, y, angle);
     }
     static HomePieceOfFurniture place(String name, int nth, float x, float y, float angle) {
-        CatalogPieceOfFurniture from = find(name, nth);
-        HomePieceOfFurniture piece = from instanceof DoorOrWindow
-            ? new HomeDoorOrWindow((DoorOrWindow) from) : new HomePieceOfFurniture(from);
-        piece.setX(x);
-        piece.setY(y);
-        piece.setAngle(angle);
-        home.addPieceOfFurniture(piece);
+        HomePieceOfFurniture piece = MakeFurnished.place(home, name, nth, x, y, angle);
         piece.setLevel(level);
         return piece;
     }
