@@ -6,9 +6,12 @@
 # of red, green or neither, and the two must agree in all but 2 % of the
 # cells, a cell at a border forgiven when its class is next door in the
 # other picture: a pose 30 cm or 3 degrees off, or the arc bulging the
-# wrong way, disagrees in 5 to 13 %. The lights differ (the walk has its own
-# rig), so colours are not compared beyond their hue. Skipped (77) without
-# the designer, javac, Java3D's native library, or when Java3D cannot draw.
+# wrong way, disagrees in 5 to 13 %. Then the L-shaped house from its
+# observer, by its colours as well: the mean difference of their 16 x 16
+# block means within 8 of 255 (3.2 with the designer's lights answered, 16
+# under the walk's own lights as they come), their mean luminance within a
+# tenth. Skipped (77) without the designer, javac, Java3D's native library,
+# or when Java3D cannot draw.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.bash"
 build="$(dirname "$(realpath "$1")")"
 sources="$(dirname "${BASH_SOURCE[0]}")/sh3d"
@@ -59,4 +62,18 @@ disagree="$(awk 'NR == FNR { a[$1, $2] = $3; next } { b[$1, $2] = $3 }
           printf "%d", 10000 * bad / n }' "$work/designer.cells" "$work/walk.cells")"
 [ "$disagree" -le 200 ] ||
     fail "the walk disagrees with the designer's view in $disagree hundredths of a per cent of cells"
+
+java -Djava.awt.headless=true -cp "$classpath:$work" MakeHome "$work/house.sh3d" >/dev/null ||
+    fail "the designer's classes did not save the house"
+timeout 300 java -Dsun.java2d.opengl=false --add-exports java.desktop/sun.awt=ALL-UNNAMED \
+    -Djava.library.path="$(dirname "$j3dNative")" -cp "$classpath:$work" \
+    ShowHome "$work/house.sh3d" "$work/house-designer.png" 800 600 >"$work/java.err" 2>&1 ||
+    fail "the designer's view did not draw the house [$(tail -n 3 "$work/java.err")]"
+"$build/roomwalk-import" "$work/house.sh3d" "$work/house2" >/dev/null 2>&1 || fail "import failed"
+"$build/roomwalk-shot" --fullscreen --size 800x600 "$work/house2" "$work/house-walk.png" ||
+    fail "roomwalk-shot failed"
+read -r difference ratio < <("$(dirname "${BASH_SOURCE[0]}")/../../scripts/picture-difference" \
+    "$work/house-designer.png" "$work/house-walk.png")
+awk -v d="$difference" -v r="$ratio" 'BEGIN { exit !(d <= 8 && r >= 0.9 && r <= 1.1) }' ||
+    fail "the house's walk differs from the designer's view by $difference, luminance $ratio"
 finish sh3d_view
