@@ -47,7 +47,7 @@ const Measured measured[] = {
     {0, -1, 0, 99, 115},
 };
 
-std::string sixteenSidedRoom(const char* lightColour, const char* floorTexture) {
+std::string sixteenSidedRoom(const char* lightColour, const char* textures) {
     std::string walls, points;
     for (int i = 0; i < sides; i++) {
         double a0 = 2 * M_PI * i / sides, a1 = 2 * M_PI * (i + 1) / sides;
@@ -62,8 +62,8 @@ std::string sixteenSidedRoom(const char* lightColour, const char* floorTexture) 
         points += point;
     }
     return std::string("<environment lightColor='FF") + lightColour + "'/>\n" + walls + "<room " +
-           (*floorTexture ? "" : "floorColor='FF808080' ") + "ceilingColor='FF808080'>" + points +
-           floorTexture + "</room>\n";
+           (*textures ? "" : "floorColor='FF808080' ceilingColor='FF808080'") + ">" + points +
+           textures + "</room>\n";
 }
 
 struct Face {
@@ -98,7 +98,7 @@ std::vector<const Quad*> facesInside(const std::vector<Quad>& quads, Vec3 facing
 std::vector<Quad> answeredQuads(const std::string& home, Model* model) {
     *model = readHomeModelOf(home);
     std::vector<Quad> quads = mergeTriangles(model->triangles, model->looks);
-    answerLights(model->lights, &quads, &model->looks);
+    answerLights(model->lights, &quads, &model->looks, model->images);
     return quads;
 }
 
@@ -131,16 +131,18 @@ TEST(HomeLights, EveryFacingShowsAsTheDesignersViewShowsIt) {
 }
 
 // A textured floor keeps the walk's fixed grey: its bake is brightened so
-// that a texel of 80 shows as the designer shows it, and the texels of a
-// bake of the designer's ceiling would have to pass white, which they
-// cannot: the walk shows what it can.
-TEST(HomeLights, TexturedFloorIsAnsweredInItsBake) {
+// that a texel of 80 shows as the designer shows it. A textured ceiling
+// would have to pass white, which texels cannot: it shows its image's mean
+// colour (60) as the designer shows that, 0.77 times, by emission.
+TEST(HomeLights, TexturedFacesAreAnsweredInTheirBakesOrTheirMeanColour) {
     // Two greys: an image of one colour is taken as that colour.
     const std::string grey =
         std::string("P6\n2 1\n255\n") + std::string(3, '\x80') + std::string(3, '\x40');
     const std::string xml =
         "<?xml version='1.0'?><home wallHeight='250'>" +
         sixteenSidedRoom("D0D0D0", "<texture attribute='floorTexture' image='g' "
+                                   "width='50' height='50'/>"
+                                   "<texture attribute='ceilingTexture' image='g' "
                                    "width='50' height='50'/>") +
         "</home>";
     Model model;
@@ -158,6 +160,13 @@ TEST(HomeLights, TexturedFloorIsAnsweredInItsBake) {
             double texel = std::min(255.0, 0x80 * (double)gain);
             EXPECT_NEAR(texel * rigShade(up, true), 176, 2.5);
         }
+    }
+    std::vector<const Quad*> ceilings = facesInside(quads, {0, -1, 0});
+    ASSERT_FALSE(ceilings.empty());
+    for (const Quad* ceiling : ceilings) {
+        const Look& look = model.looks[(size_t)ceiling->look];
+        EXPECT_LT(look.image, 0);
+        EXPECT_NEAR(shownColoured(*ceiling, look, 0), 0x60 * 99.0 / 128.0, 2.5);
     }
 }
 
@@ -208,7 +217,7 @@ TEST(HomeLights, ModelWithoutLightsIsLeftAlone) {
     const float corners[4][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
     memcpy(quads[0].corners, corners, sizeof corners);
     quads[0].look = 0;
-    answerLights(ModelLights(), &quads, &looks);
+    answerLights(ModelLights(), &quads, &looks, {});
     EXPECT_EQ(looks.size(), 1u);
     EXPECT_EQ(quads[0].look, 0);
     EXPECT_EQ(quads[0].texelGain[0], 1.0f);

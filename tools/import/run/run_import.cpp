@@ -108,7 +108,7 @@ bool readStage(const std::vector<std::string>& models, const ImportOptions& opti
         summary.quads = (int64_t)reduced[i].quads.size();
         reduced[i].triangles = std::vector<Triangle>();
         import->parts.push_back(summary);
-        answerLights(part.lights, &reduced[i].quads, &part.looks);
+        answerLights(part.lights, &reduced[i].quads, &part.looks, part.images);
         gatherPart(&import->house, &part, models[i], reduced[i].quads);
     }
     return true;

@@ -29,8 +29,11 @@ struct GatheredHouse {
 
 // Answers the lights the model was made under (none: nothing to do) with
 // the walk's: each quad's look, or for a textured one its bake, is set for
-// the way the quad faces, so that it shows the shade it showed there.
-void answerLights(const ModelLights& lights, std::vector<Quad>* quads, std::vector<Look>* looks);
+// the way the quad faces, so that it shows the shade it showed there; a
+// textured face far brighter there than its texels can be made here shows
+// its image's mean colour.
+void answerLights(const ModelLights& lights, std::vector<Quad>* quads, std::vector<Look>* looks,
+                  const std::vector<Image>& images);
 
 // Adds a model read from partPath and paired into quads; its looks and
 // images move to the house, an image file the house holds already is
