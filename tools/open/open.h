@@ -4,6 +4,8 @@
 // there. The walker is exec'd, so its exit status is roomwalk-open's.
 #pragma once
 
+#include "command_line.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,12 +17,11 @@ struct Problem {
     std::string text;
 };
 
-// The command line.
-struct OpenArgs {
+// The command line. It takes no --force: the house is the cache's to
+// replace.
+struct OpenArgs : CommandArgs {
     bool fullScreen = false;
     bool reimport = false;
-    std::vector<std::string> importOptions; // passed to roomwalk-import as they are
-    std::vector<std::string> files;
 };
 
 // What to walk: one house as it is, or models to import together.

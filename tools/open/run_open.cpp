@@ -36,6 +36,9 @@ const char* const helpText =
 
 const char* const programName = "roomwalk-open";
 
+const char* const importValues[] = {"--scale", "--up", "--start", nullptr};
+const CommandWords openWords = {helpText, nullptr, false, true, nullptr, importValues};
+
 // "a.glb", or "a.glb and 2 more".
 std::string namesOf(const std::vector<std::string>& models) {
     std::string names = baseNameOf(models[0]);
@@ -62,27 +65,20 @@ int fail(const Problem& problem) {
 
 // 0 to go on, 1 after --help, 2 with the problem.
 int parseArgs(int argc, char** argv, OpenArgs* args, Problem* problem) {
-    bool optionsDone = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-            args->files.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            fputs(helpText, stdout);
+        SharedWord word = sharedWord(argc, argv, &i, openWords, args);
+        if (word == SharedWord::Finished) {
             return 1;
+        } else if (word == SharedWord::NeedsValue) {
+            *problem = {"", arg + " needs a value (try --help)"};
+            return 2;
+        } else if (word == SharedWord::Taken) {
+            continue;
         } else if (arg == "--fullscreen") {
             args->fullScreen = true;
         } else if (arg == "--reimport") {
             args->reimport = true;
-        } else if (arg == "--scale" || arg == "--up" || arg == "--start") {
-            if (i + 1 == argc) {
-                *problem = {"", arg + " needs a value (try --help)"};
-                return 2;
-            }
-            args->importOptions.push_back(arg);
-            args->importOptions.push_back(argv[++i]);
         } else {
             *problem = {"", "unknown option " + arg + " (try --help)"};
             return 2;

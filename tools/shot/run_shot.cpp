@@ -2,6 +2,7 @@
 // imported into a temporary folder first), the picture, the PNG.
 #include "shot.h"
 
+#include "command_line.h"
 #include "files.h"
 #include "offscreen.h"
 
@@ -36,11 +37,14 @@ const char* const helpText =
     "\n"
     "Exit status 0, 1 when a texture could not be drawn, 2 on an error.\n";
 
-struct ShotArgs {
+const char* const importFlags[] = {"--keep-glass", "--all-levels", nullptr};
+const char* const importValues[] = {"--scale", "--units", "--up", nullptr};
+const CommandWords shotWords = {
+    helpText, "roomwalk-shot " ROOMWALK_VERSION "\n", true, false, importFlags, importValues};
+
+// The files are the inputs, then OUT.png.
+struct ShotArgs : CommandArgs {
     ShotView view;
-    bool force = false;
-    std::vector<std::string> importOptions;
-    std::vector<std::string> files; // the inputs, then OUT.png
 };
 
 bool parseSize(const char* text, ShotView* view) {
@@ -74,8 +78,6 @@ bool valueOption(const std::string& arg, const char* value, ShotArgs* args, Diag
         if (!parsePose(value, &args->view)) {
             *problem = errorIn("", "--pose needs five numbers \"X Y Z PITCH YAW\", not %s", value);
         }
-    } else if (arg == "--scale" || arg == "--units" || arg == "--up") {
-        args->importOptions.insert(args->importOptions.end(), {arg, value});
     } else {
         return false;
     }
@@ -85,25 +87,15 @@ bool valueOption(const std::string& arg, const char* value, ShotArgs* args, Diag
 // 0 to go on, 1 after --help or --version, 2 with the problem.
 int parseArgs(int argc, char** argv, ShotArgs* args, Diagnostic* problem) {
     problem->text.clear();
-    bool optionsDone = false;
     for (int i = 1; i < argc && problem->text.empty(); i++) {
         std::string arg = argv[i];
-        if (optionsDone || arg.empty() || arg[0] != '-') {
-            args->files.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            fputs(helpText, stdout);
+        SharedWord word = sharedWord(argc, argv, &i, shotWords, args);
+        if (word == SharedWord::Finished) {
             return 1;
-        } else if (arg == "--version") {
-            printf("roomwalk-shot %s\n", ROOMWALK_VERSION);
-            return 1;
+        } else if (word == SharedWord::Taken) {
+            continue;
         } else if (arg == "--fullscreen") {
             args->view.fullScreen = true;
-        } else if (arg == "--force") {
-            args->force = true;
-        } else if (arg == "--keep-glass" || arg == "--all-levels") {
-            args->importOptions.push_back(arg);
         } else if (i + 1 < argc && valueOption(arg, argv[i + 1], args, problem)) {
             i++;
         } else {
@@ -128,20 +120,10 @@ int runShot(int argc, char** argv) {
     setToolName("roomwalk-shot");
     ShotArgs args;
     Diagnostic problem;
-    int parsed = parseArgs(argc, argv, &args, &problem);
-    if (parsed != 0) {
-        if (parsed == 2) {
-            printDiagnostic(problem);
-        }
-        return parsed == 1 ? 0 : 2;
-    }
-    std::string output = absolutePath(args.files.back());
-    args.files.pop_back();
-    std::string work;
-    if (refuseToReplace(output, args.force, &problem) ||
-        !makeTemporaryFolder("shot", &work, &problem)) {
-        printDiagnostic(problem);
-        return 2;
+    int parsed = parseArgs(argc, argv, &args, &problem), status = 0;
+    std::string output, work;
+    if (!startRun(parsed, problem, "shot", &args, &output, &work, &status)) {
+        return status;
     }
     int stopped = 0;
     Picture picture;

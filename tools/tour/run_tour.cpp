@@ -199,20 +199,10 @@ int runTour(int argc, char** argv) {
     setToolName("roomwalk-tour");
     TourArgs args;
     Diagnostic problem;
-    int parsed = parseTourArgs(argc, argv, &args, &problem);
-    if (parsed != 0) {
-        if (parsed == 2) {
-            printDiagnostic(problem);
-        }
-        return parsed == 1 ? 0 : 2;
-    }
-    std::string output = absolutePath(args.files.back());
-    args.files.pop_back();
-    std::string work;
-    if (refuseToReplace(output, args.force, &problem) ||
-        !makeTemporaryFolder("tour", &work, &problem)) {
-        printDiagnostic(problem);
-        return 2;
+    int parsed = parseTourArgs(argc, argv, &args, &problem), status = 0;
+    std::string output, work;
+    if (!startRun(parsed, problem, "tour", &args, &output, &work, &status)) {
+        return status;
     }
     // Stops are held from the import to the last removal, so that one that
     // comes at any step leaves nothing behind.

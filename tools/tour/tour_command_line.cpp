@@ -30,6 +30,11 @@ const char* const helpText =
     "\n"
     "Exit status 0, 1 with warnings, 2 on an error.\n";
 
+const char* const importFlags[] = {"--keep-glass", nullptr};
+const char* const importValues[] = {"--scale", "--units", "--up", nullptr};
+const CommandWords tourWords = {
+    helpText, "roomwalk-tour " ROOMWALK_VERSION "\n", true, false, importFlags, importValues};
+
 bool parseSize(const char* text, VideoSettings* video) {
     char rest = 0;
     return sscanf(text, "%dx%d%c", &video->width, &video->height, &rest) == 2 && video->width > 0 &&
@@ -65,8 +70,6 @@ bool valueOption(const std::string& arg, const char* value, TourArgs* args, Diag
         if (!args->viewpoints && strcmp(value, "rooms") != 0) {
             *problem = errorIn("", "--route takes rooms or viewpoints, not %s", value);
         }
-    } else if (arg == "--scale" || arg == "--units" || arg == "--up") {
-        args->importOptions.insert(args->importOptions.end(), {arg, value});
     } else {
         return false;
     }
@@ -91,25 +94,15 @@ void checkOutput(TourArgs* args, Diagnostic* problem) {
 
 int parseTourArgs(int argc, char** argv, TourArgs* args, Diagnostic* problem) {
     problem->text.clear();
-    bool optionsDone = false;
     for (int i = 1; i < argc && problem->text.empty(); i++) {
         std::string arg = argv[i];
-        if (optionsDone || arg.empty() || arg[0] != '-') {
-            args->files.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            fputs(helpText, stdout);
+        SharedWord word = sharedWord(argc, argv, &i, tourWords, args);
+        if (word == SharedWord::Finished) {
             return 1;
-        } else if (arg == "--version") {
-            printf("roomwalk-tour %s\n", ROOMWALK_VERSION);
-            return 1;
-        } else if (arg == "--force") {
-            args->force = true;
+        } else if (word == SharedWord::Taken) {
+            continue;
         } else if (arg == "--stats") {
             args->stats = true;
-        } else if (arg == "--keep-glass") {
-            args->importOptions.push_back(arg);
         } else if (i + 1 < argc && valueOption(arg, argv[i + 1], args, problem)) {
             i++;
         } else {

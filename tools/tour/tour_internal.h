@@ -1,15 +1,15 @@
 // What roomwalk-tour's own files share.
 #pragma once
 
+#include "command_line.h"
 #include "tour.h"
 
-struct TourArgs {
+// The files are the inputs, then the video.
+struct TourArgs : CommandArgs {
     VideoSettings video;
     WalkRules rules;
     bool viewpoints = false; // --route viewpoints
-    bool force = false, stats = false;
-    std::vector<std::string> importOptions;
-    std::vector<std::string> files; // the inputs, then the video
+    bool stats = false;
 };
 
 // 0 to go on, 1 after --help or --version, 2 with the problem.

@@ -31,14 +31,6 @@ bool startsAsZip(const char* path) {
     return zip;
 }
 
-std::string openError(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
 // The members whose names end in .ifc. An archive made on a Mac also holds
 // "__MACOSX/._NAME.ifc", the file's attributes, which is no IFC.
 std::vector<zip_uint64_t> ifcMembers(zip_t* zip) {
@@ -56,18 +48,8 @@ std::vector<zip_uint64_t> ifcMembers(zip_t* zip) {
 bool inflate(zip_t* zip, zip_uint64_t index, uint64_t size, std::vector<uint8_t>* out,
              std::string* error) {
     out->resize(size);
-    std::string reason;
-    switch (unpackZipEntry(zip, index, out->data(), size, &reason)) {
-    case ZipEntryResult::Whole:
-        return true;
-    case ZipEntryResult::CannotUnpack:
-        *error = "its IFC file cannot be unpacked: " + reason;
-        return false;
-    case ZipEntryResult::WrongSize:
-        break;
-    }
-    *error = "its IFC file holds more or less than the archive says; the archive is damaged";
-    return false;
+    return unpackZipEntry(zip, index, out->data(), size,
+                          {"its IFC file", "the archive", "the archive"}, error);
 }
 
 IfcZipResult unpack(zip_t* zip, bool named, uint64_t limit, std::vector<uint8_t>* ifc,
@@ -122,7 +104,7 @@ IfcZipResult unpackIfcZip(const char* path, uint64_t limit, std::vector<uint8_t>
         return IfcZipResult::NotIfcZip;
     }
     if (!zip) {
-        *error = "it cannot be read as a zip archive: " + openError(code);
+        *error = "it cannot be read as a zip archive: " + zipOpenError(code);
         return IfcZipResult::Refused;
     }
     IfcZipResult result = unpack(zip, named, limit, ifc, notes, error);

@@ -63,10 +63,19 @@ enum class IfcZipResult { NotIfcZip, Unpacked, Refused };
 IfcZipResult unpackIfcZip(const char* path, uint64_t limit, std::vector<uint8_t>* ifc,
                           std::vector<std::string>* notes, std::string* error);
 
+// How a reader of zips speaks of an entry, so that its refusals read as
+// the rest of its messages: "Home.xml holds more or less than the zip
+// says; the file is damaged".
+struct ZipEntryWords {
+    std::string entry;   // "its IFC file", "Home.xml"
+    const char* zip;     // what says the entry's size: "the archive"
+    const char* damaged; // what a wrong size shows damaged: "the file"
+};
 // Exactly `size` bytes (the entry's size in the zip's directory) of entry
-// `index` into bytes: an entry that unpacks to more or less is WrongSize,
-// so what is unpacked never passes that size; CannotUnpack with libzip's
-// words in *reason.
-enum class ZipEntryResult { Whole, CannotUnpack, WrongSize };
-ZipEntryResult unpackZipEntry(struct zip* zip, uint64_t index, uint8_t* bytes, uint64_t size,
-                              std::string* reason);
+// `index` into bytes, so what is unpacked never passes that size: false,
+// with the message in the reader's words, when libzip cannot unpack it
+// or it unpacks to more or less.
+bool unpackZipEntry(struct zip* zip, uint64_t index, uint8_t* bytes, uint64_t size,
+                    const ZipEntryWords& words, std::string* error);
+// libzip's words for the code zip_open gave back.
+std::string zipOpenError(int code);

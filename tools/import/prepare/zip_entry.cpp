@@ -1,16 +1,17 @@
 // An entry of a zip read no further than its directory says: a zip that
 // claims a small size and unpacks without end is cut at that size and
-// refused, whichever reader asked for the entry.
+// refused, whichever reader asked for the entry; and the words for a zip
+// that cannot be opened at all.
 #include "prepare_model.h"
 
 #include <zip.h>
 
-ZipEntryResult unpackZipEntry(zip_t* zip, uint64_t index, uint8_t* bytes, uint64_t size,
-                              std::string* reason) {
+bool unpackZipEntry(zip_t* zip, uint64_t index, uint8_t* bytes, uint64_t size,
+                    const ZipEntryWords& words, std::string* error) {
     zip_file_t* file = zip_fopen_index(zip, index, 0);
     if (!file) {
-        *reason = zip_strerror(zip);
-        return ZipEntryResult::CannotUnpack;
+        *error = words.entry + " cannot be unpacked: " + zip_strerror(zip);
+        return false;
     }
     uint64_t got = 0;
     zip_int64_t step = 1;
@@ -21,12 +22,21 @@ ZipEntryResult unpackZipEntry(zip_t* zip, uint64_t index, uint8_t* bytes, uint64
     if (step >= 0 && got == size) {
         step = zip_fread(file, &beyond, 1); // at the end libzip checks the CRC
     }
-    ZipEntryResult result = step == 0 && got == size ? ZipEntryResult::Whole
-                            : step < 0               ? ZipEntryResult::CannotUnpack
-                                                     : ZipEntryResult::WrongSize;
-    if (result == ZipEntryResult::CannotUnpack) {
-        *reason = zip_file_strerror(file);
+    bool whole = step == 0 && got == size;
+    if (step < 0) {
+        *error = words.entry + " cannot be unpacked: " + zip_file_strerror(file);
+    } else if (!whole) {
+        *error = words.entry + " holds more or less than " + words.zip + " says; " + words.damaged +
+                 " is damaged";
     }
     zip_fclose(file);
-    return result;
+    return whole;
+}
+
+std::string zipOpenError(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string words = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return words;
 }

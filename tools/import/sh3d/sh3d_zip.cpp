@@ -15,14 +15,6 @@ bool endsWith(const char* text, const char* suffix) {
     return a >= b && strcasecmp(text + a - b, suffix) == 0;
 }
 
-std::string zipError(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string words = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return words;
-}
-
 } // namespace
 
 bool unpackHomeEntry(zip_t* zip, const char* name, size_t limit, std::string* bytes,
@@ -39,18 +31,8 @@ bool unpackHomeEntry(zip_t* zip, const char* name, size_t limit, std::string* by
         return false;
     }
     bytes->resize(info.size);
-    std::string reason;
-    switch (unpackZipEntry(zip, info.index, (uint8_t*)&(*bytes)[0], info.size, &reason)) {
-    case ZipEntryResult::Whole:
-        return true;
-    case ZipEntryResult::CannotUnpack:
-        *error = std::string(name) + " cannot be unpacked: " + reason;
-        return false;
-    case ZipEntryResult::WrongSize:
-        break;
-    }
-    *error = std::string(name) + " holds more or less than the zip says; the file is damaged";
-    return false;
+    return unpackZipEntry(zip, info.index, (uint8_t*)&(*bytes)[0], info.size,
+                          {name, "the zip", "the file"}, error);
 }
 
 bool isHomePath(const char* path) {
@@ -61,7 +43,7 @@ bool readHomeDesign(const char* path, HomeDesign* design, std::string* error) {
     int code = 0;
     zip_t* zip = zip_open(path, ZIP_RDONLY, &code);
     if (!zip) {
-        *error = "cannot open the home as a zip: " + zipError(code);
+        *error = "cannot open the home as a zip: " + zipOpenError(code);
         return false;
     }
     std::string xml;
