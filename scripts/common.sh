@@ -12,7 +12,7 @@ neededPackages=(cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
     shared-mime-info libglib2.0-bin libnotify-bin graphviz libwebp-dev libzip-dev nlohmann-json3-dev
     libmeshoptimizer-dev gltfpack procps libegl-dev libegl-mesa0 bubblewrap
     libexpat1-dev sweethome3d default-jdk-headless libjava3d-jni
-    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev python3)
 
 installMissing() {
     local missing=() package
