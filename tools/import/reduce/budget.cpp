@@ -57,17 +57,9 @@ struct Pieces {
 };
 
 float largestSide(const std::vector<Triangle>& triangles) {
-    float low[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF},
-          high[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-    for (const Triangle& t : triangles) {
-        for (const float* corner : t.corners) {
-            for (int k = 0; k < 3; k++) {
-                low[k] = std::fmin(low[k], corner[k]);
-                high[k] = std::fmax(high[k], corner[k]);
-            }
-        }
-    }
-    return std::fmax(std::fmax(high[0] - low[0], high[1] - low[1]), high[2] - low[2]);
+    float sides[3];
+    extentOf(triangles, sides);
+    return std::fmax(std::fmax(sides[0], sides[1]), sides[2]);
 }
 
 void splitModel(const ModelToReduce& model, size_t m, Pieces* pieces) {

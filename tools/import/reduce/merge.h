@@ -82,6 +82,9 @@ Reduced mergeWithinBudget(std::vector<Triangle> triangles, const std::vector<Loo
 std::vector<Triangle> simplifyPiece(const std::vector<Triangle>& piece, float bound,
                                     bool lockBorders);
 
+// The sides of the box around the triangles; 0 for none.
+void extentOf(const std::vector<Triangle>& triangles, float sides[3]);
+
 // The piece of each triangle, numbered from 0 in the order of their first
 // triangles: triangles that share the position of a corner are one piece.
 std::vector<int> connectedPieces(const std::vector<Triangle>& triangles, int* count);

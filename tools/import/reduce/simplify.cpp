@@ -101,23 +101,6 @@ void indexTriangles(const std::vector<Triangle>& triangles, std::vector<Corner>*
     }
 }
 
-// The sides of the box around the triangles.
-void extentOf(const std::vector<Triangle>& triangles, float sides[3]) {
-    float low[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF},
-          high[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-    for (const Triangle& t : triangles) {
-        for (const float* corner : t.corners) {
-            for (int k = 0; k < 3; k++) {
-                low[k] = std::fmin(low[k], corner[k]);
-                high[k] = std::fmax(high[k], corner[k]);
-            }
-        }
-    }
-    for (int k = 0; k < 3; k++) {
-        sides[k] = triangles.empty() ? 0.0f : high[k] - low[k];
-    }
-}
-
 // Whether the simplified piece still shows what the piece showed: enough
 // triangles, and its box as large along every side as the bound lets it
 // shrink, or at least half. A thin solid may close into a sheet, which
@@ -191,6 +174,22 @@ std::vector<Triangle> simplifiedOnce(const std::vector<Triangle>& piece, float b
 }
 
 } // namespace
+
+void extentOf(const std::vector<Triangle>& triangles, float sides[3]) {
+    float low[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF},
+          high[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    for (const Triangle& t : triangles) {
+        for (const float* corner : t.corners) {
+            for (int k = 0; k < 3; k++) {
+                low[k] = std::fmin(low[k], corner[k]);
+                high[k] = std::fmax(high[k], corner[k]);
+            }
+        }
+    }
+    for (int k = 0; k < 3; k++) {
+        sides[k] = triangles.empty() ? 0.0f : high[k] - low[k];
+    }
+}
 
 std::vector<Triangle> simplifyPiece(const std::vector<Triangle>& piece, float bound,
                                     bool lockBorders) {
