@@ -4,7 +4,7 @@
 // the real program. The time of each beside its walls shows whether the
 // import grows faster than walls times their logarithm; the peak memory
 // of the program is beside it. Built on request (scripts/bench).
-#include "files.h"
+#include "timed_import.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -17,17 +17,6 @@
 #include <zip.h>
 
 namespace {
-
-std::string benchFolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        Diagnostic problem;
-        if (!makeTemporaryFolder("home-bench", &folder, &problem)) {
-            folder = "/tmp";
-        }
-    }
-    return folder;
-}
 
 // Rows of 100 walls 3 m long and 10 cm thick, 3 m apart; an arched wall
 // bends by 0.8 radians, which the designer cuts into 18 pieces.
@@ -69,43 +58,6 @@ std::string writeHome(int walls, bool arched) {
     return path;
 }
 
-struct Run {
-    double wall = -1, cpu = -1, peakMb = -1;
-};
-
-// One whole import by the real program under GNU time: a process forked
-// from this one would count this one's memory as its own.
-Run importOnce(const std::string& home) {
-    std::string report = benchFolder() + "/time.txt", out = benchFolder() + "/house";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) {
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-        }
-        execl("/usr/bin/time", "time", "-f", "%e %U %S %M", "-o", report.c_str(), ROOMWALK_IMPORT,
-              "--force", home.c_str(), out.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Run run;
-    FILE* file = fopen(report.c_str(), "r");
-    double user = 0, system = 0, kilobytes = 0;
-    if (file && fscanf(file, "%lf %lf %lf %lf", &run.wall, &user, &system, &kilobytes) == 4 &&
-        WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        run.cpu = user + system;
-        run.peakMb = kilobytes / 1024;
-    } else {
-        run.wall = -1;
-    }
-    if (file) {
-        fclose(file);
-    }
-    return run;
-}
-
 // The import's own clock is the one that counts: each run is timed whole,
 // and the fastest of the repetitions is the figure (scripts/bench).
 void homeImport(benchmark::State& state) {
@@ -115,9 +67,10 @@ void homeImport(benchmark::State& state) {
         state.SkipWithError("the home cannot be written");
         return;
     }
-    Run last;
+    std::string folder = benchFolder();
+    TimedImport last;
     for (auto _ : state) {
-        last = importOnce(home);
+        last = timedImport(ROOMWALK_IMPORT, home, folder + "/house", folder + "/time.txt");
         if (last.wall < 0) {
             state.SkipWithError("the home does not import");
             return;

@@ -8,6 +8,7 @@
 #include "house.h"
 #include "merge.h"
 #include "prepare_model.h"
+#include "timed_import.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -26,15 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::string benchFolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/roomwalk-import-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
-    }
-    return folder;
-}
 
 // A wall of square cells in the x-y plane, facing +z, two triangles each,
 // corners shared as modellers write them; four materials in bands of
@@ -113,34 +105,9 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The peak resident memory of one whole import by the real program. GNU
-// time runs it: a process forked from this one would count this one's
-// memory as its own, one forked from the small time process does not.
+// The peak resident memory of one whole import by the real program.
 double peakResidentMb(const std::string& model, const std::string& out) {
-    std::string report = benchFolder() + "/peak.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) {
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-        }
-        execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), ROOMWALK_IMPORT, "--force",
-              model.c_str(), out.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    FILE* file = fopen(report.c_str(), "r");
-    long kilobytes = -1024;
-    if (!file || fscanf(file, "%ld", &kilobytes) != 1 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        kilobytes = -1024; // no /usr/bin/time, or the import failed
-    }
-    if (file) {
-        fclose(file);
-    }
-    return kilobytes / 1024.0;
+    return timedImport(ROOMWALK_IMPORT, model, out, benchFolder() + "/peak.txt").peakMb;
 }
 
 // The whole import, stage by stage as runImport does them, into a folder
